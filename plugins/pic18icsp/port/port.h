@@ -1,0 +1,38 @@
+// A programmer's port as the protocol engines see it: a word of output bits and one input bit.
+//
+// The engine never talks to a register, a USB adapter or a GPIO chip itself. It hands the port a
+// batch of steps (a whole command, or a whole row) and gets back the input level of each step it
+// asked to sample. A port may send the whole batch in one transfer (FTDI synchronous bit-bang),
+// write it step by step (ppdev, GPIO), or feed it to the chip model in the tests; the engine
+// cannot tell which.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace pic18icsp {
+
+// One state of the output lines. `out` holds the port's raw output bits (bit n = data bit Dn of
+// a parallel port or an FTDI adapter, line offset n of a GPIO chip), with the wiring's masks and
+// inversions already applied. The port drives `out`, keeps it for at least its step time, and
+// when `sample` is set reads the input pin at the end of that time.
+struct Step {
+  std::uint32_t out = 0;
+  bool sample = false;
+};
+
+class Port {
+ public:
+  virtual ~Port() = default;
+
+  // Drives the steps in order and returns the input pin's level (true = high) for each sampled
+  // step, in order. Throws PortError when the port fails (a cable pulled, a device gone).
+  virtual std::vector<bool> Run(std::span<const Step> steps) = 0;
+
+  // Keeps the outputs as they are for at least `time` of real time (row writes, erases).
+  virtual void Hold(std::chrono::microseconds time) = 0;
+};
+
+}  // namespace pic18icsp
