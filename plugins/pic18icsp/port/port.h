@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 namespace pic18icsp {
@@ -21,6 +22,11 @@ namespace pic18icsp {
 struct Step {
   std::uint32_t out = 0;
   bool sample = false;
+};
+
+// A port that cannot be opened or stops answering; the text is meant for the user.
+struct PortError : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 class Port {
