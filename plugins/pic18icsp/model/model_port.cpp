@@ -9,7 +9,7 @@ Pins Circuit::ToPins(std::uint32_t out) const {
   return Pins{level(pgc), level(pgd_out), level(vpp), level(vdd), level(pgm)};
 }
 
-Circuit CircuitFromValues(const std::uint32_t (&v)[13], std::uint32_t pgm_mask) {
+Circuit CircuitFromValues(std::span<const std::uint32_t, 13> v, std::uint32_t pgm_mask) {
   // Value order: CLOCK_MASK, DATA_FROM_PIC_MASK, DATA_TO_PIC_MASK, VPP_MASK, VCC_MASK, CLOCK_INV,
   // DATA_FROM_PIC_INV, DATA_TO_PIC_INV, VPP_INV, VCC_INV, DelayIO, DelayProg, LPT_port_@.
   auto line = [](std::uint32_t mask, std::uint32_t inv) {

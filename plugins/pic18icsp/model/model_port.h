@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <span>
 
 #include "plugins/pic18icsp/model/pins.h"
 #include "plugins/pic18icsp/port/port.h"
@@ -29,7 +30,7 @@ struct Circuit {
 
 // The circuit of a programmer wired as the thirteen values say (value order as seeded), with the
 // PGM pin on `pgm_mask` (0 = not wired).
-Circuit CircuitFromValues(const std::uint32_t (&values)[13], std::uint32_t pgm_mask);
+Circuit CircuitFromValues(std::span<const std::uint32_t, 13> values, std::uint32_t pgm_mask);
 
 struct PortCounts {
   std::uint64_t steps = 0;    // output states written
