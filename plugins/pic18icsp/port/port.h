@@ -24,8 +24,10 @@ struct Step {
   bool sample = false;
 };
 
-// A port that cannot be opened or stops answering; the text is meant for the user.
-struct PortError : std::runtime_error {
+// A port that can no longer drive its lines: the device is gone, the cable pulled, the adapter
+// unplugged. The text says what happened in words a user can act on.
+class PortError : public std::runtime_error {
+ public:
   using std::runtime_error::runtime_error;
 };
 
@@ -39,6 +41,7 @@ class Port {
 
   // Keeps the outputs as they are for at least `time` of real time (row writes, erases).
   virtual void Hold(std::chrono::microseconds time) = 0;
+
 };
 
 }  // namespace pic18icsp
