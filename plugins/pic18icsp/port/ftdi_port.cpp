@@ -82,6 +82,8 @@ class FtdiPort final : public Port {
     return levels;
   }
 
+  std::chrono::nanoseconds StepTime() const override { return step_; }
+
   void Hold(std::chrono::microseconds time) override {
     const auto steps =
         static_cast<std::size_t>((time + step_ - std::chrono::nanoseconds(1)) / step_);

@@ -56,6 +56,7 @@ class GpioPort final : public Port {
   }
 
   void Hold(std::chrono::microseconds time) override { config_.wait(time); }
+  std::chrono::nanoseconds StepTime() const override { return config_.step; }
 
  private:
   void Request() {
