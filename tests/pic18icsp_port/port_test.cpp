@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "plugins/pic18icsp/port/adapter.h"
 #include "plugins/pic18icsp/port/ftdi_port.h"
 #include "plugins/pic18icsp/port/gpio_port.h"
 #include "plugins/pic18icsp/port/port_name.h"
@@ -260,6 +261,24 @@ TEST_F(GpioPortTest, TellsTheUserWhyTheLinesCannotBeUsed) {
     }
     EXPECT_TRUE(standin::gpio().requested.empty()) << c.says;
     EXPECT_EQ(standin::gpio().chips_open, 0) << c.says;
+  }
+}
+
+TEST_F(FtdiPortTest, TheSeededWiringDrivesD0ToD3AndReadsD7SafeFromTheStart) {
+  const auto wiring = MakeWiring(DefaultHardwareValues(), {});
+  auto port = OpenAdapterPort({PortKind::kFtdi, ""}, wiring, nanoseconds(2550));
+  EXPECT_EQ(standin::ftdi().direction, 0x0F);
+  // The seeded circuit inverts clock and data: their pins sit high while the lines are low.
+  ASSERT_FALSE(wire_.changes.empty());
+  EXPECT_EQ(wire_.changes.front().pins, Encode(wiring, kSafeLines));
+
+  auto values = DefaultHardwareValues();
+  values[kVppMask] = 0x100;
+  try {
+    OpenAdapterPort({PortKind::kFtdi, ""}, MakeWiring(values, {}), nanoseconds(2550));
+    FAIL();
+  } catch (const PortError& error) {
+    EXPECT_NE(std::string(error.what()).find("8 pins"), std::string::npos);
   }
 }
 
