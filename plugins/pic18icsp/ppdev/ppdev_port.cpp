@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <thread>
 
 namespace pic18icsp {
@@ -30,12 +30,15 @@ std::string Hex(std::uint32_t value) {
 }  // namespace
 
 std::string FindParport(std::uint32_t base_address, const std::filesystem::path& proc_root) {
-  std::error_code error;
   for (int n = 0; n < 16; ++n) {
     const std::string name = "parport" + std::to_string(n);
-    std::ifstream file(proc_root / name / "base-addr");
-    unsigned long first = 0;
-    if (file >> first && first == base_address) return "/dev/" + name;
+    // Plain open and read: the file holds the base address and the ECP address, in decimal.
+    const int fd = ::open((proc_root / name / "base-addr").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char text[64] = {};
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got > 0 && std::strtoul(text, nullptr, 10) == base_address) return "/dev/" + name;
   }
   throw PortError("No parallel port at " + Hex(base_address) +
                   ". Load the drivers (sudo modprobe parport_pc ppdev), check the address in "
