@@ -551,7 +551,7 @@ void FourBitChip::FinishEepromWrite(SimTime now) {
   eeprom_write_.reset();
   eecon1_ &= static_cast<std::uint8_t>(~kEecon1Wr);
   ++record_.eeprom_writes;
-  record_.required_waits += spec_.p11a;
+  record_.required_waits += spec_.p11a + spec_.p10;  // the write, then PGC low for P10
 }
 
 }  // namespace pic18icsp::model

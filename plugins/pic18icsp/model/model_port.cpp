@@ -24,6 +24,7 @@ std::vector<bool> ModelPort::Run(std::span<const Step> steps) {
   for (const Step& step : steps) {
     if (counts_.steps >= fail_at_) throw PortError("The parallel port stopped answering.");
     const bool cable = counts_.steps < pull_at_;
+    last_out_ = step.out;
     pins_ = cable ? circuit_.ToPins(step.out) : Pins{};
     if (chip_) chip_->Drive(pins_, now_);
     now_ += step_time_;

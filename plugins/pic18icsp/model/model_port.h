@@ -57,6 +57,8 @@ class ModelPort : public Port {
   SimTime now() const { return now_; }
   const PortCounts& counts() const { return counts_; }
   const Pins& pins() const { return pins_; }
+  // The port bits of the last step, as the port left them.
+  std::uint32_t last_out() const { return last_out_; }
 
  private:
   ChipModel* chip_;
@@ -64,6 +66,7 @@ class ModelPort : public Port {
   SimTime step_time_;
   SimTime now_{0};
   Pins pins_;
+  std::uint32_t last_out_ = 0;
   PortCounts counts_;
   std::uint64_t pull_at_ = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t fail_at_ = std::numeric_limits<std::uint64_t>::max();

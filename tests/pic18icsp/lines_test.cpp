@@ -1,0 +1,61 @@
+// The settings as a user types them: pins named, mistakes caught, the Test button's words.
+#include "plugins/pic18icsp/lines.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace pic18icsp {
+namespace {
+
+using testing::HasSubstr;
+
+TEST(Lines, NameThePinsOfTheSeededWiring) {
+  const HardwareValues v = DefaultHardwareValues();
+  EXPECT_EQ(DataPin(v[kDataToPicMask]), "pin 2 (D0)");
+  EXPECT_EQ(DataPin(v[kClockMask]), "pin 3 (D1)");
+  EXPECT_EQ(DataPin(v[kVppMask]), "pin 4 (D2)");
+  EXPECT_EQ(DataPin(v[kVccMask]), "pin 5 (D3)");
+  EXPECT_EQ(DataPin(0x80), "pin 9 (D7)");
+  EXPECT_EQ(StatusPin(v[kDataFromPicMask]), "pin 11 (BUSY)");
+  EXPECT_EQ(StatusPin(0x40), "pin 10 (ACK)");
+  EXPECT_EQ(DataPin(3), "no pin");
+  EXPECT_EQ(StatusPin(0x04), "no pin");
+}
+
+TEST(Lines, CatchWhatCannotBeWired) {
+  EXPECT_EQ(CheckSettings(DefaultHardwareValues(), {}), std::nullopt);
+  const struct {
+    HardwareValue value;
+    std::uint32_t set;
+    const char* says;
+  } cases[] = {
+      {kClockMask, 3, "CLOCK_MASK must be one bit"},
+      {kVppMask, 2, "VPP_MASK uses a pin"},
+      {kVccMask, 0x100, "VCC_MASK must be one bit"},
+      {kDataFromPicMask, 0x04, "DATA_FROM_PIC_MASK"},
+      {kDelayIO, 0, "DelayIO"},
+      {kDelayProg, 5000, "DelayProg"},
+      {kPortAddress, 0, "LPT_port_@"},
+  };
+  for (const auto& c : cases) {
+    HardwareValues v = DefaultHardwareValues();
+    v[c.value] = c.set;
+    EXPECT_THAT(CheckSettings(v, {}).value_or(""), HasSubstr(c.says)) << c.says;
+  }
+  PluginOptions lv;
+  lv.low_voltage = true;
+  EXPECT_THAT(CheckSettings(DefaultHardwareValues(), lv).value_or(""), HasSubstr("PGM_MASK"));
+  lv.pgm_mask = 4;
+  EXPECT_THAT(CheckSettings(DefaultHardwareValues(), lv).value_or(""), HasSubstr("another line"));
+  lv.pgm_mask = 0x10;
+  EXPECT_EQ(CheckSettings(DefaultHardwareValues(), lv), std::nullopt);
+}
+
+TEST(Lines, TheTestButtonNamesPartAndRevisionOrTheTrouble) {
+  Programmer::Identity identity{0x0427, FindPart("PIC18F452")};
+  EXPECT_EQ(DescribeTest({}, identity), "PIC18F452, revision 7 (device ID 0x0427)");
+  EXPECT_EQ(DescribeTest({Outcome::kNoChip, "No chip answers."}, {}), "No chip answers.");
+}
+
+}  // namespace
+}  // namespace pic18icsp
