@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstdio>
 
+#include "plugins/pic18icsp/engine/eight_bit.h"
+
 namespace pic18icsp {
 namespace {
 
@@ -80,6 +82,13 @@ std::optional<std::string> CheckSettings(const HardwareValues& v, const PluginOp
 std::string DescribeTest(const Result& result, const Programmer::Identity& identity) {
   if (result.outcome != Outcome::kDone || !identity.part) return result.message;
   char text[128];
+  if (const auto revision =
+          identity.revision_id ? RevisionName(*identity.revision_id) : std::nullopt) {
+    std::snprintf(text, sizeof text, "%.*s, revision %s (device ID 0x%04X)",
+                  static_cast<int>(identity.part->part->name.size()),
+                  identity.part->part->name.data(), revision->c_str(), identity.device_id);
+    return text;
+  }
   std::snprintf(text, sizeof text, "%.*s, revision %u (device ID 0x%04X)",
                 static_cast<int>(identity.part->part->name.size()),
                 identity.part->part->name.data(),

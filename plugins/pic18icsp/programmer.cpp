@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "plugins/pic18icsp/bus.h"
+#include "plugins/pic18icsp/engine/eight_bit.h"
+#include "plugins/pic18icsp/engine/identify.h"
 #include "plugins/pic18icsp/ppdev/ppdev_port.h"
 
 namespace pic18icsp {
@@ -158,17 +160,20 @@ Result Programmer::Session(const std::function<Result(Engine&, const PartMatch&)
       if (chosen) {
         probes.push_back(*chosen);
       } else if (options_.device != "auto") {
-        return {Outcome::kWrongPart, "The part \"" + options_.device +
-                                         "\" in the settings is not one this plug-in programs."};
-      } else {
-        for (const Family* family : Families())
-          if (std::ranges::none_of(probes, [&](const PartMatch& p) {
-                return p.family->make_engine == family->make_engine;
-              }))
-            probes.push_back({family, &family->parts.front()});
+        return {Outcome::kWrongPart,
+                UnconfirmedPart(options_.device)
+                    .value_or("The part \"" + options_.device +
+                              "\" in the settings is not one this plug-in programs.")};
       }
       std::uint16_t id = 0;
       std::optional<PartMatch> found;
+      if (!chosen) {
+        // "auto": both command sets, the 8-bit one first (engine/identify.h).
+        if (const auto identity = pic18icsp::Identify(bus, Settings())) {
+          id = identity->device_id;
+          found = identity->match;
+        }
+      }
       for (const PartMatch& probe : probes) {
         engine = MakeEngine(probe, bus, Settings());
         engine->Enter();
@@ -193,7 +198,7 @@ Result Programmer::Session(const std::function<Result(Engine&, const PartMatch&)
       } else {
         last_part_ = found;
         // Same engine code, but the part's own data (sizes, timing) matter from here on.
-        engine->Exit();
+        if (engine) engine->Exit();
         engine = MakeEngine(*found, bus, Settings());
         engine->Enter();
         result = work(*engine, *found);
@@ -219,6 +224,7 @@ Result Programmer::Session(const std::function<Result(Engine&, const PartMatch&)
 Result Programmer::Identify(Identity& identity) {
   return Session([&](Engine& engine, const PartMatch& part) {
     identity.device_id = engine.ReadDeviceId();
+    identity.revision_id = ReadEightBitRevision(engine);
     identity.part = part;
     return Result{};
   });

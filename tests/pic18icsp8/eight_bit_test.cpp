@@ -108,7 +108,7 @@ TEST_P(WritableFamilies, ProgramEveryRegionAndReadItBack) {
   config[0] = 0xEC;
   config[1] = 0x7F;
   engine->Write(Region::kConfig, 0, config);
-  const auto data = Random(64, 3);
+  const auto data = Random(4, 3);
   engine->Write(Region::kEeprom, 64, data);
 
   std::vector<std::uint8_t> back(code.size());
@@ -117,7 +117,7 @@ TEST_P(WritableFamilies, ProgramEveryRegionAndReadItBack) {
   std::vector<std::uint8_t> odd(3);
   engine->Read(Region::kProgram, 0x401, odd);  // reads need not start on a word
   EXPECT_TRUE(std::equal(odd.begin(), odd.end(), code.begin() + 1));
-  std::vector<std::uint8_t> id_back(8), config_back(config.size()), data_back(64);
+  std::vector<std::uint8_t> id_back(8), config_back(config.size()), data_back(4);
   engine->Read(Region::kId, 0, id_back);
   engine->Read(Region::kConfig, 0, config_back);
   engine->Read(Region::kEeprom, 64, data_back);

@@ -113,9 +113,8 @@ class EightBitEngine final : public Engine {
       case Region::kId:
         return 8;
       case Region::kConfig:
-        return part_.config_masks.size();
       case Region::kEeprom:
-        return 64;
+        return 1;  // one byte, one internally timed write
     }
     return 1;
   }
@@ -451,6 +450,12 @@ std::optional<EightBitIds> ProbeEightBit(Bus& bus, const EngineSettings& setting
   engine.Exit();
   if (!RevisionName(ids.revision_id)) return std::nullopt;
   return ids;
+}
+
+std::optional<std::uint16_t> ReadEightBitRevision(Engine& engine) {
+  auto* eight_bit = dynamic_cast<EightBitEngine*>(&engine);
+  if (!eight_bit) return std::nullopt;
+  return eight_bit->ReadRevisionId();
 }
 
 std::optional<std::string> UnconfirmedPart(std::string_view name) {

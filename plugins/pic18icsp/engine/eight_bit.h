@@ -71,6 +71,10 @@ struct EightBitIds {
 };
 std::optional<EightBitIds> ProbeEightBit(Bus& bus, const EngineSettings& settings);
 
+// REVISIONID through an engine in programming mode, when it is an 8-bit family's; nothing for
+// an engine of another command set.
+std::optional<std::uint16_t> ReadEightBitRevision(Engine& engine);
+
 // Why a part the user may name is not in the catalogue (its device ID or its family's
 // programming data could not be confirmed), or nothing for a name this list does not hold.
 std::optional<std::string> UnconfirmedPart(std::string_view name);

@@ -36,4 +36,15 @@ std::unique_ptr<Port> OpenAdapterPort(const PortName& name, const Wiring& wiring
                        .wait = std::move(wait)});
 }
 
+std::unique_ptr<Port> OpenConfiguredPort(const HardwareValues& values, const PluginOptions& options,
+                                         std::chrono::nanoseconds step) {
+  const auto name = ParsePortName(options.port);
+  if (!name)
+    throw PortError("The Port setting \"" + options.port +
+                    "\" names no port: leave it empty for the parallel port, or give a device "
+                    "path, \"ftdi\", \"ftdi:SERIAL\" or \"gpio:CHIP\".");
+  if (name->kind == PortKind::kParallel) return OpenParallelPort(values, options, step);
+  return OpenAdapterPort(*name, MakeWiring(values, options), step);
+}
+
 }  // namespace pic18icsp

@@ -7,6 +7,7 @@
 #include "plugins/pic18icsp/port/port.h"
 #include "plugins/pic18icsp/port/port_name.h"
 #include "plugins/pic18icsp/port/wait.h"
+#include "plugins/pic18icsp/programmer.h"
 #include "plugins/pic18icsp/wiring.h"
 
 namespace pic18icsp {
@@ -17,5 +18,11 @@ namespace pic18icsp {
 // FTDI adapter does not have, no adapter, permission, a busy line).
 std::unique_ptr<Port> OpenAdapterPort(const PortName& name, const Wiring& wiring,
                                       std::chrono::nanoseconds step, Wait wait = WaitReal);
+
+// The port the settings name, as a Programmer's PortOpener: the parallel port for an empty `Port`
+// or a device path, an FTDI adapter for "ftdi" or "ftdi:SERIAL", a GPIO chip for "gpio:CHIP".
+// Throws PortError for a `Port` that names none of them.
+std::unique_ptr<Port> OpenConfiguredPort(const HardwareValues& values, const PluginOptions& options,
+                                         std::chrono::nanoseconds step);
 
 }  // namespace pic18icsp
