@@ -52,7 +52,6 @@ class ElidingLabel : public QLabel {
  public:
   using QLabel::QLabel;
   void SetFullText(const QString& text);
-  const QString& FullText() const { return full_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -57,8 +57,8 @@ const FontSpec kControlFont{Face::Sans, 11};  // MS Sans Serif, 11 pixels
 // a scalable sans face "DDDDDDDDDDDDDDDD" runs a quarter wider. Digits of
 // fixed pitch at 10 pixels fit any ID and keep it easy to read in pairs.
 const FontSpec kIdFont{Face::Digits, 10};
-// Times New Roman at 12 and 13 pixels; condensed as far as the widest text
-// needs ("Checksum:", and "0xAAAA" of all checksums) to fit its label.
+// Times New Roman at 12 and 13 pixels, condensed just enough that the widest
+// text ("Checksum:"; "0xAAAA" of all checksums) fits its label's fixed width.
 const FontSpec kChecksumLabelFont{Face::Serif, 12, false, false, 96};
 const FontSpec kChecksumFont{Face::Serif, 13, true, false, 80};
 // The status bar has no font of its own in the layout: the controls' face,
