@@ -329,7 +329,9 @@ KeyTree ParseRegFile(std::string_view text, const fs::path& file) {
 struct FileStore::Snapshot {
   bool exists = false;  // false: there is no file, and the tree is empty
   struct stat identity {};
-  Fd held;  // the copy the tree came from, kept open
+  // The copy the tree came from, kept open: while it is, its inode number cannot pass to a
+  // newer file, so a replaced file always shows as another inode.
+  Fd held;
   KeyTree tree;
   std::optional<std::string> text;  // that copy's bytes, while its time stamps have not settled
 };
@@ -464,7 +466,7 @@ void FileStore::Save(const fs::path& target, const fs::path& folder) {
       if (n > 0) done += static_cast<std::size_t>(n);
     }
     if (Retry([&] { return ::fsync(out.get()); }) < 0) FailOn(file_, "flush " + temp.string());
-    kept = Fd(::dup(out.get()));
+    kept = Fd(::fcntl(out.get(), F_DUPFD_CLOEXEC, 0));  // to hold the copy once it is in place
     if (out.Close() < 0) FailOn(file_, "write " + temp.string());
     if (::rename(temp.c_str(), target.c_str()) < 0) FailOn(file_, "replace it");
   } catch (...) {
