@@ -1,7 +1,7 @@
 // Measures a GUI program from outside: the time from exec to the first frame it draws, and its
 // peak memory by then.
 //
-//   bench_first_frame PROGRAM [ARGS...]   prints "<milliseconds> <peak KiB>"
+//   first_frame PROGRAM [ARGS...]   prints "<milliseconds> <peak KiB> <processor milliseconds>"
 //
 // Method: run on an X server of its own (xvfb-run -a, no window manager, so a window is mapped
 // the moment the program asks). The launcher watches the root window for new top-level windows
@@ -9,7 +9,9 @@
 // background of their own, so mapping one draws nothing; the first damage report is the first
 // time the program puts pixels into a window, i.e. its first frame. The clock starts just
 // before fork + exec and stops at that report. The program is then killed and its peak
-// resident set (ru_maxrss from wait4, which is the kernel's VmHWM) is read.
+// resident set (ru_maxrss from wait4, which is the kernel's VmHWM) and the processor time it used
+// (user and system) are read. On a machine shared with other work the processor time is the
+// steadier figure; the wall-clock time is the one a user sees.
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
@@ -81,7 +83,9 @@ int main(int argc, char* argv[]) {
   int status;
   struct rusage usage;
   wait4(child, &status, 0, &usage);
-  printf("%.1f %ld\n", drawn - start, usage.ru_maxrss);
+  const double cpu = (double)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                     (double)(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+  printf("%.1f %ld %.1f\n", drawn - start, usage.ru_maxrss, cpu);
   XCloseDisplay(display);
   return 0;
 }
