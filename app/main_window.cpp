@@ -300,8 +300,8 @@ void TMainWindow::BuildControls() {
   BuildStatusBar();
   BuildMenu();
 
-  OpenDialog1_ = MakeFileDialog(this, "OpenDialog1", QFileDialog::AcceptOpen);
-  SaveDialog1_ = MakeFileDialog(this, "SaveDialog1", QFileDialog::AcceptSave);
+  // The file dialogs are made when first used (RunOpenDialog, RunSaveDialog): nothing of them
+  // shows at start, and making one costs about as much as the whole window.
   Timer1_ = MakeTimer(this, "Timer1", 100, false);
   Timer2_ = MakeTimer(this, "Timer2", 500, true);
 
@@ -583,10 +583,12 @@ void TMainWindow::ShowMessage(const std::string& text, const std::string& captio
 }
 
 std::optional<std::string> TMainWindow::RunOpenDialog(const FileDialogSetup& setup) {
+  if (!OpenDialog1_) OpenDialog1_ = MakeFileDialog(this, "OpenDialog1", QFileDialog::AcceptOpen);
   return RunFileDialog(*OpenDialog1_, setup);
 }
 
 std::optional<std::string> TMainWindow::RunSaveDialog(const FileDialogSetup& setup) {
+  if (!SaveDialog1_) SaveDialog1_ = MakeFileDialog(this, "SaveDialog1", QFileDialog::AcceptSave);
   return RunFileDialog(*SaveDialog1_, setup);
 }
 

@@ -802,10 +802,13 @@ TEST_F(FileDialogTest, FiltersAndSaveSetup) {
   EXPECT_EQ(seen.back().title, "Save As");
 }
 
-TEST_F(FileDialogTest, DialogsStartWithTheHexFilter) {
+TEST_F(FileDialogTest, DialogsAreMadeWhenFirstUsedAndStartWithTheHexFilter) {
+  EXPECT_TRUE(window.findChildren<QFileDialog*>().isEmpty());
   window.RunOpenDialog(DialogSetup({}));
   window.RunSaveDialog(DialogSetup({}));
-  ASSERT_EQ(seen.size(), 2u);
+  window.RunOpenDialog(DialogSetup({}));
+  EXPECT_EQ(window.findChildren<QFileDialog*>().size(), 2);
+  ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0].filters, QStringList{"*.hex (*.hex)"});
   EXPECT_EQ(seen[1].filters, QStringList{"*.hex (*.hex)"});
 }
