@@ -7,7 +7,8 @@
 //   TESSIL_FAKE_CHIP        the part in the socket ("PIC18F452"); unset or empty: an empty socket
 //   TESSIL_FAKE_CHIP_STATE  a file holding the chip's memory (program, EEPROM, 8 ID bytes, 14
 //                           configuration bytes, raw): loaded at open if present, written at
-//                           every release and close, so a test can look inside the chip
+//                           every end of programming mode, release and close, so a test can
+//                           look inside the chip
 //   TESSIL_FAKE_PARPORT     "denied" (open fails with EACCES) or "busy" (PPCLAIM fails with EBUSY)
 //   TESSIL_FAKE_VALUES      the thirteen hardware values, comma-separated, when the programmer is
 //                           wired other than seeded
@@ -154,10 +155,15 @@ int Ioctl(Socket& socket, unsigned long request, void* arg) {
     case PPRELEASE:
       SaveState(socket);
       return 0;
-    case PPWDATA:
+    case PPWDATA: {
       socket.pins = socket.circuit.ToPins(*static_cast<unsigned char*>(arg));
-      if (socket.chip) socket.chip->Drive(socket.pins, socket.Now());
+      if (!socket.chip) return 0;
+      const bool was_programming = socket.chip->programming();
+      socket.chip->Drive(socket.pins, socket.Now());
+      // The chip's memory is saved each time programming mode ends, so a test sees it at once.
+      if (was_programming && !socket.chip->programming()) SaveState(socket);
       return 0;
+    }
     case PPRSTATUS:
       *static_cast<unsigned char*>(arg) = Status(socket);
       return 0;

@@ -81,6 +81,8 @@ class FourBitChip final : public ChipModel {
   };
   const Record& record() const { return record_; }
   bool programming() const { return mode_; }
+  // The levels on the chip's pins, as last driven.
+  const Pins& pins() const { return pins_; }
   const ChipSpec& spec() const { return spec_; }
 
  private:
