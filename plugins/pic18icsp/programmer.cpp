@@ -168,7 +168,7 @@ Result Programmer::Session(const std::function<Result(Engine&, const PartMatch&)
       std::uint16_t id = 0;
       std::optional<PartMatch> found;
       if (!chosen) {
-        // "auto": both command sets, the 8-bit one first (engine/identify.h).
+        // "auto": both command sets, the 4-bit one first (engine/identify.h).
         if (const auto identity = pic18icsp::Identify(bus, Settings())) {
           id = identity->device_id;
           found = identity->match;

@@ -248,11 +248,7 @@ TEST(Programmer, AnyWiringOfTheLinesWorksWhenTheSettingsDescribeIt) {
   for (auto i : {kClockInv, kDataFromPicInv, kDataToPicInv, kVppInv, kVccInv})
     values[i] = values[i] == 32 ? 16 : 32;
   values[kDelayIO] = 1;
-  // The part is named: with "auto" the 8-bit probe goes first, which this 4-bit chip ignores
-  // but its model notes as commands it does not know.
-  PluginOptions options;
-  options.device = "PIC18F2550";
-  Bench bench("PIC18F2550", values, options);
+  Bench bench("PIC18F2550", values);
   const ChipMemory meant = Sample(*FindPart("PIC18F2550")->part, 9);
   EXPECT_EQ(bench.programmer.ProgramMemory(meant, {}).outcome, Outcome::kDone) << bench.Faults();
   EXPECT_TRUE(bench.chip->record().faults.empty()) << bench.Faults();

@@ -154,12 +154,14 @@ TEST(EightBitEngine, LowVoltageEntryNeedsTheKeyAndTheLvpBit) {
   PluginOptions lv;
   lv.low_voltage = true;
   Rig rig(Spec("PIC18F26Q43"), DefaultHardwareValues(), lv);
-  EXPECT_TRUE(Identify(rig.bus, rig.settings));
+  EXPECT_TRUE(ProbeEightBit(rig.bus, rig.settings));
   EXPECT_EQ(rig.chip.record().entries, 1);
+  EXPECT_TRUE(Identify(rig.bus, rig.settings));  // after the 4-bit way, which finds nothing
+  const int entries = rig.chip.record().entries;
 
   rig.chip.lvp_enabled = false;
   EXPECT_FALSE(ProbeEightBit(rig.bus, rig.settings));
-  EXPECT_EQ(rig.chip.record().entries, 1);
+  EXPECT_EQ(rig.chip.record().entries, entries);
 }
 
 TEST(EightBitEngine, AFasterClockStillWaitsEveryDocumentedTime) {
@@ -284,25 +286,47 @@ TEST(Identification, AQ10IsNamedButRefusedForWriting) {
   EXPECT_FALSE(Refusal(Identity{0x7420, 0xA041, true, FindPart("PIC18F26Q43")}));
 }
 
-TEST(Identification, FindsA4BitPartAfterAHarmless8BitProbe) {
-  // The 8-bit probe reaches a 4-bit chip first: it must find nothing and change nothing.
+TEST(Identification, TheFourBitProbeIsNothingToAnEightBitChip) {
+  // "auto" asks with the 4-bit commands first. On an 8-bit chip that stream decodes to no command
+  // of the 8-bit set, whatever its TENTH (here taken as none, so every bit is decoded), and at the
+  // seeded clock or the fastest: nothing is written, erased, or even read.
+  for (unsigned delay_io : {255u, 1u}) {
+    auto values = DefaultHardwareValues();
+    values[kDelayIO] = delay_io;
+    Rig rig(Spec("PIC18F26Q43"), values);
+    rig.chip.entry_hold = nanoseconds{0};
+    rig.chip.program.assign(rig.chip.program.size(), 0x5A);
+    auto engine = MakeEngine(*FindPart("PIC18F4520"), rig.bus, {});
+    engine->Enter();
+    EXPECT_EQ(engine->ReadDeviceId(), 0xFFFF);  // no answer: the line stays released
+    engine->Exit();
+    ASSERT_FALSE(rig.chip.record().commands.empty());
+    for (std::uint8_t c : rig.chip.record().commands)
+      EXPECT_TRUE(c != 0x80 && c != 0x18 && c != 0xF0 && c != 0xF8 && (c & ~0x02) != 0xFC &&
+                  (c & ~0x20) != 0xC0)
+          << static_cast<int>(c);
+    EXPECT_EQ(rig.chip.record().writes + rig.chip.record().erases, 0);
+    EXPECT_EQ(rig.chip.program, std::vector<std::uint8_t>(rig.chip.program.size(), 0x5A));
+
+    // Then the 8-bit probe finds it.
+    const auto identity = Identify(rig.bus, rig.settings);
+    ASSERT_TRUE(identity);
+    EXPECT_TRUE(identity->eight_bit);
+    EXPECT_EQ(identity->match->part->name, "PIC18F26Q43");
+  }
+}
+
+TEST(Identification, AFourBitPartIsFoundWithoutAnEightBitProbe) {
   model::FourBitChip chip(*model::FindChipSpec("PIC18F4520"));
-  chip.program.assign(chip.program.size(), 0x5A);
-  const auto before = chip.program;
   ModelPort port(&chip, model::CircuitFromValues(DefaultHardwareValues(), 0), nanoseconds{2550});
   Bus bus(port, MakeWiring(DefaultHardwareValues(), {}));
-  EXPECT_FALSE(ProbeEightBit(bus, {}));
-  EXPECT_EQ(chip.record().row_writes + chip.record().config_writes + chip.record().eeprom_writes +
-                chip.record().erases,
-            0u);
-  EXPECT_EQ(chip.program, before);
-
   const auto identity = Identify(bus, {});
   ASSERT_TRUE(identity);
   EXPECT_FALSE(identity->eight_bit);
   ASSERT_TRUE(identity->match);
   EXPECT_EQ(identity->match->part->name, "PIC18F4520");
-  EXPECT_EQ(chip.program, before);
+  EXPECT_TRUE(chip.record().faults.empty()) << testing::PrintToString(chip.record().faults);
+  EXPECT_EQ(Describe(*identity).rfind("PIC18F4520, revision ", 0), 0u);
 }
 
 TEST(Catalogue, NamesEveryListedPartOrSaysWhyNot) {

@@ -29,9 +29,6 @@ std::optional<PartMatch> Within(std::uint16_t id, bool eight_bit) {
 }  // namespace
 
 std::optional<Identity> Identify(Bus& bus, const EngineSettings& settings) {
-  if (const auto ids = ProbeEightBit(bus, settings))
-    return Identity{ids->device_id, ids->revision_id, true, Within(ids->device_id, true)};
-
   // Any part of a 4-bit family reads the ID the same way.
   const PartMatch probe{&kFamily2xxx4xxx, &kFamily2xxx4xxx.parts[0]};
   const auto engine = MakeEngine(probe, bus, settings);
@@ -44,8 +41,12 @@ std::optional<Identity> Identify(Bus& bus, const EngineSettings& settings) {
     throw;
   }
   engine->Exit();
-  if (id == 0x0000 || id == 0xFFFF) return std::nullopt;  // a released line, or no answer
-  return Identity{id, std::nullopt, false, Within(id, false)};
+  // 0000h or FFFFh: a released line, no 4-bit chip answering.
+  if (id != 0x0000 && id != 0xFFFF) return Identity{id, std::nullopt, false, Within(id, false)};
+
+  if (const auto ids = ProbeEightBit(bus, settings))
+    return Identity{ids->device_id, ids->revision_id, true, Within(ids->device_id, true)};
+  return std::nullopt;
 }
 
 std::string Describe(const Identity& identity) {

@@ -16,11 +16,13 @@ struct Identity {
   std::optional<PartMatch> match;            // nothing: it answers, but the catalogue lacks it
 };
 
-// Asks with the 8-bit commands first, then with the 4-bit ones, each entering programming mode
-// its family's way (high voltage; with `settings.low_voltage`, the 8-bit key with MCLR low, then
-// the PGM pin), and each with reading commands only. The 8-bit probe comes first because it is
-// harmless to a 4-bit chip (its stream forms no write for that command set), while a 4-bit stream
-// can form an 8-bit Bulk Erase. Nothing when no chip answers. Leaves every line safe.
+// Asks with the 4-bit commands first, then with the 8-bit ones, each entering programming mode
+// its family's way (high voltage; with `settings.low_voltage`, the PGM pin, then the 8-bit key
+// with MCLR low), each with reading commands only. The 4-bit stream comes first because, read as
+// 8-bit commands, it forms none of that set: nothing an 8-bit chip would act on. The 8-bit stream,
+// read as 4-bit commands, does form table writes that start programming (harmless while EECON1
+// has no write enabled, as after entry, but not nothing). Nothing when no chip answers. Leaves
+// every line safe.
 std::optional<Identity> Identify(Bus& bus, const EngineSettings& settings);
 
 // "PIC18F26Q43, revision B1", "PIC18F452, revision 3", or the ID of a part the catalogue lacks.

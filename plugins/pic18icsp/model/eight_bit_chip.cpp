@@ -18,7 +18,6 @@ using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
 constexpr SimTime kEntrySetup{100};                // TENTS
-constexpr SimTime kEntryHold = microseconds(250);  // TENTH
 constexpr SimTime kCommandDelay{2000};             // TDLY
 constexpr SimTime kWordWrite = microseconds(100);  // TPINT, program memory and user IDs
 constexpr SimTime kByteWrite = milliseconds(11);   // TPINT, configuration and EEPROM
@@ -128,7 +127,7 @@ void EightBitChip::Drive(const Pins& pins, SimTime now) {
 
 void EightBitChip::Rise(SimTime now) {
   if (!programming()) return;
-  if (now - entered_ < kEntryHold) {
+  if (now - entered_ < entry_hold) {
     ++record_.misframed;
     mode_ = Mode::kBroken;
     return;

@@ -50,6 +50,9 @@ class EightBitChip final : public ChipModel {
   std::vector<std::uint8_t> program, user_id, config, eeprom;
   bool code_protected = false;
   bool lvp_enabled = true;
+  // TENTH, no clock this long after entry (NOT FOUND; the plug-in's chosen figure). A test may
+  // shorten it to see what a chip that starts listening at once makes of a stream.
+  SimTime entry_hold = std::chrono::microseconds(250);
   std::optional<std::uint32_t> failing_word;  // a program-memory word that will not program
 
   struct Record {
