@@ -4,6 +4,10 @@
 //
 // Read when loaded:
 //   TESSIL_FAKE_CHIP     the part in the socket ("PIC18F45Q43"); unset or empty: an empty socket
+//   TESSIL_FAKE_CHIP_STATE  a file holding the chip's memory (program memory, data EEPROM, user
+//                        IDs, configuration bytes, raw, in that order): loaded when present,
+//                        written each time the chip's supply goes off (read again then, so a
+//                        test may set it after loading), so a test can look inside
 //   TESSIL_FAKE_VALUES   the thirteen hardware values, comma-separated, when the programmer is
 //                        wired other than seeded
 //   TESSIL_FAKE_FTDI     "absent" (no adapter plugged in), "denied" or "busy"
@@ -12,6 +16,7 @@
 // bit-bang byte's period): never shorter than what really passed.
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -25,15 +30,46 @@ namespace {
 
 using namespace pic18icsp;
 
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// The chip's memories, in the state file's order.
+std::vector<std::vector<std::uint8_t>*> Memories(model::EightBitChip& chip) {
+  return {&chip.program, &chip.eeprom, &chip.user_id, &chip.config};
+}
+
+void Load(model::EightBitChip& chip, const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return;
+  for (auto* memory : Memories(chip))
+    in.read(reinterpret_cast<char*>(memory->data()), static_cast<std::streamsize>(memory->size()));
+}
+
+void Save(model::EightBitChip& chip, const std::string& file) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  for (auto* memory : Memories(chip))
+    out.write(reinterpret_cast<const char*>(memory->data()),
+              static_cast<std::streamsize>(memory->size()));
+}
+
 class RealTimeTarget : public standin::Target {
  public:
-  RealTimeTarget(std::unique_ptr<model::ChipModel> chip, const model::Circuit& circuit)
-      : chip_(std::move(chip)), circuit_(circuit) {}
+  RealTimeTarget(std::unique_ptr<model::EightBitChip> chip, const model::Circuit& circuit)
+      : chip_(std::move(chip)), circuit_(circuit) {
+    if (chip_ && !Env("TESSIL_FAKE_CHIP_STATE").empty())
+      Load(*chip_, Env("TESSIL_FAKE_CHIP_STATE"));
+  }
 
   void Set(std::uint32_t out) override {
+    const bool powered = pins_.vdd;
     out_ = out;
     pins_ = circuit_.ToPins(out);
-    if (chip_) chip_->Drive(pins_, Now());
+    if (!chip_) return;
+    chip_->Drive(pins_, Now());
+    if (powered && !pins_.vdd && !Env("TESSIL_FAKE_CHIP_STATE").empty())
+      Save(*chip_, Env("TESSIL_FAKE_CHIP_STATE"));
   }
   std::uint32_t Pins() override {
     const bool line = model::DataLine(pins_, chip_ ? chip_->Output(Now()) : std::nullopt);
@@ -48,18 +84,13 @@ class RealTimeTarget : public standin::Target {
  private:
   model::SimTime Now() const { return std::chrono::steady_clock::now() - start_ + modelled_; }
 
-  std::unique_ptr<model::ChipModel> chip_;
+  std::unique_ptr<model::EightBitChip> chip_;
   model::Circuit circuit_;
   model::Pins pins_;
   std::uint32_t out_ = 0;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::chrono::nanoseconds modelled_{0};
 };
-
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
 
 HardwareValues Values() {
   HardwareValues values = DefaultHardwareValues();
@@ -73,7 +104,7 @@ HardwareValues Values() {
 RealTimeTarget* g_target = nullptr;
 
 __attribute__((constructor)) void Load() {
-  std::unique_ptr<model::ChipModel> chip;
+  std::unique_ptr<model::EightBitChip> chip;
   if (const auto spec = model::FindEightBitSpec(Env("TESSIL_FAKE_CHIP")))
     chip = std::make_unique<model::EightBitChip>(*spec);
   const HardwareValues values = Values();

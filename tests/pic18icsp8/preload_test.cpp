@@ -2,6 +2,14 @@
 // stand-ins preloaded over them (preload_adapters.cpp): the path the plug-in itself takes, with an
 // 8-bit-family chip model at the adapter's pins.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "plugins/pic18icsp/lines.h"
 #include "plugins/pic18icsp/port/adapter.h"
@@ -23,6 +31,9 @@ HardwareValues Values() {
 class ThroughTheRealLibraries : public testing::TestWithParam<const char*> {};
 
 TEST_P(ThroughTheRealLibraries, IdentifyProgramAndReadBack) {
+  const std::string state =
+      testing::TempDir() + "tessil-preload-chip-" + std::to_string(::getpid()) + ".bin";
+  ::setenv("TESSIL_FAKE_CHIP_STATE", state.c_str(), 1);
   PluginOptions options;
   options.port = GetParam();
   Programmer programmer(Values(), options, OpenConfiguredPort);
@@ -39,6 +50,16 @@ TEST_P(ThroughTheRealLibraries, IdentifyProgramAndReadBack) {
   EXPECT_EQ(programmer.ReadId(back).outcome, Outcome::kDone);
   EXPECT_EQ(back, id);
   programmer.Close();
+
+  // The chip as the preloaded library saved it when its supply went off: program memory (32 KB),
+  // data EEPROM (1 KB), then the user IDs.
+  std::ifstream file(state, std::ios::binary);
+  std::vector<char> bytes(32768 + 1024 + 8);
+  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(std::equal(id.begin(), id.end(), bytes.begin() + 32768 + 1024,
+                         [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }));
+  std::remove(state.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, ThroughTheRealLibraries,
