@@ -1,16 +1,16 @@
 #include "settings/file_store.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 #include <system_error>
 #include <utility>
+
+#include "common/xdg.h"
 
 namespace tessil {
 namespace fs = std::filesystem;
@@ -291,23 +291,12 @@ void FileStore::Change(const std::function<bool(KeyTree&)>& change) {
 }
 
 fs::path DefaultStorePath() {
-  fs::path base;
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config && *config && fs::path(config).is_absolute()) {
-    base = config;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-      const passwd* user = ::getpwuid(::getuid());
-      home = user ? user->pw_dir : nullptr;
-    }
-    if (!home || !*home)
-      throw SettingsError(
-          "Cannot find a folder for the settings: neither HOME nor "
-          "XDG_CONFIG_HOME is set");
-    base = fs::path(home) / ".config";
-  }
-  return base / "tessil" / "registry.reg";
+  const std::optional<fs::path> base = ConfigHome();
+  if (!base)
+    throw SettingsError(
+        "Cannot find a folder for the settings: neither HOME nor "
+        "XDG_CONFIG_HOME is set");
+  return *base / "tessil" / "registry.reg";
 }
 
 }  // namespace tessil

@@ -6,7 +6,7 @@
 #include <exception>
 #include <string_view>
 
-#include "plugins/pic18sim/core/program_store.h"
+#include "plugins/kit/core/plugin_settings.h"
 #include "plugins/pic18sim/core/simulator.h"
 #include "plugins/pic18sim/qt/qt_ui.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 pic18sim::Simulator& Sim() {
   static pic18sim::qt::QtUi ui;
-  static pic18sim::Simulator simulator({.open_store = pic18sim::OpenProgramStore, .ui = &ui});
+  static pic18sim::Simulator simulator({.open_store = tessil::kit::OpenProgramStore, .ui = &ui});
   return simulator;
 }
 

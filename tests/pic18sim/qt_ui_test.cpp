@@ -52,8 +52,8 @@ class QtUiTest : public ::testing::Test {
     app_ = nullptr;
   }
   void TearDown() override {
-    qt::SetDialogHook({});
-    qt::SetProgressDelay(std::chrono::milliseconds(300));
+    tessil::kit::qt::SetDialogHook({});
+    tessil::kit::qt::SetProgressDelay(std::chrono::milliseconds(300));
   }
 
   static ConfigForm FormFor(const char* part, bool named) {
@@ -74,15 +74,15 @@ TEST(QtUiWithoutApplication, DialogsDoNothingAndProgressNeverCancels) {
   EXPECT_EQ(ui.EditSettings(0, SettingsForm{}), std::nullopt);
   const Device& d = DefaultDevice();
   EXPECT_EQ(ui.EditConfig(0, ConfigForm{&d, "", {}, {}}), std::nullopt);
-  qt::SetProgressDelay(std::chrono::milliseconds(0));
+  tessil::kit::qt::SetProgressDelay(std::chrono::milliseconds(0));
   ui.BeginProgress("Reading", 2);
   EXPECT_TRUE(ui.Progress(1));
   ui.EndProgress();
-  ui.ReportError("only on stderr");
+  ui.ReportError(0, "only on stderr");
 }
 
 TEST_F(QtUiTest, TheSettingsDialogReturnsWhatTheUserEntered) {
-  qt::SetDialogHook([](QWidget* d) {
+  tessil::kit::qt::SetDialogHook([](QWidget* d) {
     ASSERT_EQ(d->objectName(), "pic18simSettings");
     EXPECT_EQ(Child<QLineEdit>(d, "DelayIO")->text(), "255");
     Child<QLineEdit>(d, "CLOCK_MASK")->setText("0x7");
@@ -104,7 +104,7 @@ TEST_F(QtUiTest, TheSettingsDialogReturnsWhatTheUserEntered) {
 
 TEST_F(QtUiTest, AnInvalidValueIsNamedAndTheSettingsDialogStaysOpen) {
   QString warning;
-  qt::SetDialogHook([&](QWidget* d) {
+  tessil::kit::qt::SetDialogHook([&](QWidget* d) {
     if (auto* box = qobject_cast<QMessageBox*>(d)) {
       warning = box->text();
       return box->accept();
@@ -123,7 +123,7 @@ TEST_F(QtUiTest, AnInvalidValueIsNamedAndTheSettingsDialogStaysOpen) {
 }
 
 TEST_F(QtUiTest, CancelReturnsNothing) {
-  qt::SetDialogHook([](QWidget* d) { Press(d, QDialogButtonBox::Cancel); });
+  tessil::kit::qt::SetDialogHook([](QWidget* d) { Press(d, QDialogButtonBox::Cancel); });
   EXPECT_EQ(ui.EditSettings(0, SettingsForm{}), std::nullopt);
   EXPECT_EQ(ui.EditConfig(0, FormFor("PIC18F452", true)), std::nullopt);
 }
@@ -132,7 +132,7 @@ TEST_F(QtUiTest, DialogsBelongToTheOwnersWindow) {
   QWidget owner;
   owner.show();
   QWidget* parent = nullptr;
-  qt::SetDialogHook([&](QWidget* d) {
+  tessil::kit::qt::SetDialogHook([&](QWidget* d) {
     parent = d->parentWidget();
     EXPECT_TRUE(d->isModal());
     Press(d, QDialogButtonBox::Cancel);
@@ -144,7 +144,7 @@ TEST_F(QtUiTest, DialogsBelongToTheOwnersWindow) {
 }
 
 TEST_F(QtUiTest, NamedConfigurationSettingsChangeOnlyTheirBits) {
-  qt::SetDialogHook([](QWidget* d) {
+  tessil::kit::qt::SetDialogHook([](QWidget* d) {
     SelectItemStartingWith(Child<QComboBox>(d, "OSC"), "OSC = HS - ");
     SelectItemStartingWith(Child<QComboBox>(d, "WDT"), "WDT = OFF");
     Press(d, QDialogButtonBox::Ok);
@@ -160,7 +160,7 @@ TEST_F(QtUiTest, NamedConfigurationSettingsChangeOnlyTheirBits) {
 
 TEST_F(QtUiTest, AValueNoSettingNamesIsShownAndKept) {
   QString shown;
-  qt::SetDialogHook([&](QWidget* d) {
+  tessil::kit::qt::SetDialogHook([&](QWidget* d) {
     shown = Child<QComboBox>(d, "OSC")->currentText();
     Press(d, QDialogButtonBox::Ok);
   });
@@ -171,7 +171,7 @@ TEST_F(QtUiTest, AValueNoSettingNamesIsShownAndKept) {
 }
 
 TEST_F(QtUiTest, WithoutTheHeaderTheBytesThemselvesAreEdited) {
-  qt::SetDialogHook([](QWidget* d) {
+  tessil::kit::qt::SetDialogHook([](QWidget* d) {
     EXPECT_EQ(d->findChild<QLineEdit*>("CONFIG1L"), nullptr);  // no such register on this part
     Child<QLineEdit>(d, "CONFIG1H")->setText("22");
     Press(d, QDialogButtonBox::Ok);
@@ -187,9 +187,9 @@ TEST_F(QtUiTest, CancelInTheProgressWindowEndsTheOperationWith10) {
   test::TempDir dir;
   Simulator sim({dir / "chip.hex", nullptr, &ui});
   sim.SetRowTime(std::chrono::microseconds(0));
-  qt::SetProgressDelay(std::chrono::milliseconds(0));
+  tessil::kit::qt::SetProgressDelay(std::chrono::milliseconds(0));
   int windows = 0;
-  qt::SetDialogHook([&](QWidget* d) {
+  tessil::kit::qt::SetDialogHook([&](QWidget* d) {
     ASSERT_EQ(d->objectName(), "pic18simProgress");
     EXPECT_TRUE(d->isModal());
     ++windows;
@@ -201,7 +201,7 @@ TEST_F(QtUiTest, CancelInTheProgressWindowEndsTheOperationWith10) {
   EXPECT_EQ(sim.ReadMem(), 10);
   EXPECT_EQ(sim.DoBulkErase(0), 10);
   EXPECT_EQ(windows, 3);
-  qt::SetDialogHook({});
+  tessil::kit::qt::SetDialogHook({});
   EXPECT_EQ(sim.ReadMem(), 3);  // not cancelled: it completes
 }
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-#include "plugins/pic18sim/core/intel_hex.h"
+#include "plugins/kit/core/intel_hex.h"
 #include "tests/pic18sim/test_support.h"
 
 namespace pic18sim {
@@ -33,7 +33,7 @@ class FakeUi : public Ui {
     config_shown = form;
     return config_reply;
   }
-  void ReportError(std::string_view text) override { errors.emplace_back(text); }
+  void ReportError(std::uintptr_t, std::string_view text) override { errors.emplace_back(text); }
 
   std::uint32_t cancel_at = 0;  // the step at which the user cancels; 0: never
   std::vector<std::string> titles;

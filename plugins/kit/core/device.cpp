@@ -1,11 +1,11 @@
-#include "plugins/pic18sim/core/device.h"
+#include "plugins/kit/core/device.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "settings/key_tree.h"
+#include "common/text.h"
 
-namespace pic18sim {
+namespace tessil::kit {
 namespace {
 
 // Configuration bytes in address order, 0x300000 to 0x30000D: {implemented mask, unprogrammed
@@ -99,16 +99,19 @@ constexpr std::array<ConfigByte, kConfigBytes> kF6720Config = {{
     {0x40, 0x40},
 }};
 
-// Device IDs: DEVID2 (DEV10:DEV3) and DEVID1 (DEV2:DEV0, REV4:REV0) from the same datasheets.
+// Memory sizes, block layout and device IDs (DEVID2 = DEV10:DEV3, DEVID1 = DEV2:DEV0 and
+// REV4:REV0) from each row's datasheet: its memory organisation chapter, its "Code protection"
+// figure and its "Device IDs" table. The gputils linker scripts and headers agree (the tests
+// check them).
 constexpr Device kDevices[] = {
-    {"PIC18F452", 0x8000, 256, 0x0420, 0x0200, 0x2000, kFxx2Config},
-    {"PIC18F252", 0x8000, 256, 0x0400, 0x0200, 0x2000, kFxx2Config},
-    {"PIC18F2520", 0x8000, 256, 0x1100, 0x0800, 0x2000, kF4520Config},
-    {"PIC18F4520", 0x8000, 256, 0x1080, 0x0800, 0x2000, kF4520Config},
-    {"PIC18F2550", 0x8000, 256, 0x1240, 0x0800, 0x2000, kF2550Config},
-    {"PIC18F4550", 0x8000, 256, 0x1200, 0x0800, 0x2000, kF4550Config},
-    {"PIC18F4620", 0x10000, 1024, 0x0C00, 0x0800, 0x4000, kF4520Config},
-    {"PIC18F6720", 0x20000, 1024, 0x0620, 0x0200, 0x4000, kF6720Config},
+    {"PIC18F452", 0x8000, 256, 0x0420, 0x0200, 0x2000, kFxx2Config, "DS39564", "DS39576"},
+    {"PIC18F252", 0x8000, 256, 0x0400, 0x0200, 0x2000, kFxx2Config, "DS39564", "DS39576"},
+    {"PIC18F2520", 0x8000, 256, 0x1100, 0x0800, 0x2000, kF4520Config, "DS39631", "DS39622"},
+    {"PIC18F4520", 0x8000, 256, 0x1080, 0x0800, 0x2000, kF4520Config, "DS39631", "DS39622"},
+    {"PIC18F2550", 0x8000, 256, 0x1240, 0x0800, 0x2000, kF2550Config, "DS39632", "DS39622"},
+    {"PIC18F4550", 0x8000, 256, 0x1200, 0x0800, 0x2000, kF4550Config, "DS39632", "DS39622"},
+    {"PIC18F4620", 0x10000, 1024, 0x0C00, 0x0800, 0x4000, kF4520Config, "DS39626", "DS39622"},
+    {"PIC18F6720", 0x20000, 1024, 0x0620, 0x0200, 0x4000, kF6720Config, "DS39609", "DS39583"},
 };
 
 }  // namespace
@@ -144,4 +147,4 @@ std::string HeaderFileName(const Device& device) {
   return name + ".inc";
 }
 
-}  // namespace pic18sim
+}  // namespace tessil::kit

@@ -6,9 +6,9 @@
 #include <span>
 #include <vector>
 
-#include "plugins/pic18sim/core/device.h"
+#include "plugins/kit/core/device.h"
 
-namespace pic18sim {
+namespace tessil::kit {
 
 using ConfigBytes = std::array<std::uint8_t, kConfigBytes>;
 
@@ -44,4 +44,4 @@ std::uint16_t Checksum(const Image& image, const Device& device);
 void CopyWords(const Image& image, std::span<std::uint16_t> words);
 void SetWords(Image& image, std::span<const std::uint16_t> words);
 
-}  // namespace pic18sim
+}  // namespace tessil::kit

@@ -1,12 +1,17 @@
 // INHX32 parsing and writing, and the checksum.
-#include "plugins/pic18sim/core/intel_hex.h"
+#include "plugins/kit/core/intel_hex.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
-namespace pic18sim {
+#include "common/hex_text.h"
+
+namespace tessil::kit {
 namespace {
 
 using ::testing::HasSubstr;
@@ -108,13 +113,133 @@ TEST(IntelHex, AcceptsTheFormsRealFilesTake) {
       {"start addresses ignored",
        ":0400000300000000F9\n:0400000500000000F7\n:020010001234A8\n:00000001FF\n", 0x10, 0x12},
       {"text after the end ignored", ":020010001234A8\n:00000001FF\ngarbage\n", 0x11, 0x34},
-      {"later data wins", ":020010001234A8\n:01001000AB44\n:00000001FF\n", 0x10, 0xAB},
+      {"the same data twice", ":020010001234A8\n:0100110034BA\n:00000001FF\n", 0x11, 0x34},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     HexResult r = ParseHex(c.text, F452());
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.image.program[c.address], c.value);
+  }
+}
+
+// One record, with its byte count and checksum.
+std::string Record(std::uint8_t type, std::uint16_t offset, std::vector<std::uint8_t> data) {
+  std::vector<std::uint8_t> bytes = {static_cast<std::uint8_t>(data.size()),
+                                     static_cast<std::uint8_t>(offset >> 8),
+                                     static_cast<std::uint8_t>(offset), type};
+  bytes.insert(bytes.end(), data.begin(), data.end());
+  std::uint8_t sum = 0;
+  for (std::uint8_t b : bytes) sum = static_cast<std::uint8_t>(sum + b);
+  bytes.push_back(static_cast<std::uint8_t>(-sum));
+  std::string text = ":";
+  for (std::uint8_t b : bytes) text += HexUpper(b, 2);
+  return text + "\n";
+}
+std::string Segment(std::uint16_t paragraph) {
+  return Record(0x02, 0,
+                {static_cast<std::uint8_t>(paragraph >> 8), static_cast<std::uint8_t>(paragraph)});
+}
+std::string Linear(std::uint16_t upper) {
+  return Record(0x04, 0, {static_cast<std::uint8_t>(upper >> 8), static_cast<std::uint8_t>(upper)});
+}
+const std::string kEnd = ":00000001FF\n";
+
+// A data record that runs past offset 0xFFFF wraps to the start of its segment under a
+// segment address (type 02), and runs on into the next 64 KB under a linear one (type 04).
+TEST(IntelHex, ADataRecordWrapsWithinItsSegment) {
+  struct Case {
+    const char* what;
+    const char* part;
+    std::string text;
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> bytes;  // expected program bytes
+    const char* error;                                          // or this error
+  };
+  const Case cases[] = {
+      {"segment 0, wraps to 0",
+       "PIC18F4620",
+       Segment(0) + Record(0, 0xFFFE, {1, 2, 3, 4}) + kEnd,
+       {{0xFFFE, 1}, {0xFFFF, 2}, {0x0000, 3}, {0x0001, 4}},
+       nullptr},
+      {"segment 0x1000, wraps to 0x10000",
+       "PIC18F6720",
+       Segment(0x1000) + Record(0, 0xFFFF, {5, 6}) + kEnd,
+       {{0x1FFFF, 5}, {0x10000, 6}},
+       nullptr},
+      {"segment 0x0800, offset 0xFFF8: wraps to the segment base 0x8000",
+       "PIC18F6720",
+       Segment(0x0800) + Record(0, 0xFFFC, {7, 8, 9, 10, 11, 12}) + kEnd,
+       {{0x17FFC, 7}, {0x17FFF, 10}, {0x8000, 11}, {0x8001, 12}},
+       nullptr},
+      {"segment record ending at 0xFFFF does not wrap",
+       "PIC18F4620",
+       Segment(0) + Record(0, 0xFFFE, {1, 2}) + kEnd,
+       {{0xFFFE, 1}, {0xFFFF, 2}, {0, 0xFF}},
+       nullptr},
+      {"linear address runs on",
+       "PIC18F6720",
+       Linear(0) + Record(0, 0xFFFF, {5, 6}) + kEnd,
+       {{0xFFFF, 5}, {0x10000, 6}, {0, 0xFF}},
+       nullptr},
+      {"linear address runs on past the part",
+       "PIC18F4620",
+       Linear(0) + Record(0, 0xFFFE, {1, 2, 3, 4}) + kEnd,
+       {},
+       "line 2: address 0x010000 is outside the PIC18F4620's memory"},
+      {"a later linear address ends the wrapping",
+       "PIC18F6720",
+       Segment(0) + Linear(0) + Record(0, 0xFFFF, {5, 6}) + kEnd,
+       {{0x10000, 6}, {0, 0xFF}},
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HexResult r = ParseHex(c.text, *FindDevice(c.part));
+    if (c.error) {
+      EXPECT_EQ(r.error, c.error);
+      continue;
+    }
+    ASSERT_TRUE(r.ok()) << r.error;
+    for (auto [address, value] : c.bytes) EXPECT_EQ(r.image.program[address], value) << address;
+  }
+}
+
+// Two records that give one address different values come from a bad merge of two files:
+// neither value can be trusted, so the file is refused with the address named. The same value
+// twice is harmless.
+TEST(IntelHex, AnAddressGivenTwoValuesIsRefused) {
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* error;  // nullptr: accepted
+  };
+  const Case cases[] = {
+      {"the same bytes twice", Record(0, 0x10, {1, 2, 3}) + Record(0, 0x11, {2, 3}) + kEnd,
+       nullptr},
+      {"neighbours that touch", Record(0, 0x10, {1, 2}) + Record(0, 0x12, {9}) + kEnd, nullptr},
+      {"one byte differs", Record(0, 0x10, {1, 2, 3}) + Record(0, 0x11, {2, 4}) + kEnd,
+       "line 2: address 0x000012 is given twice with different values (0x03, then 0x04)"},
+      {"an erased value differs from a given one",
+       Record(0, 0x10, {0x12}) + Record(0, 0x10, {0xFF}) + kEnd,
+       "line 2: address 0x000010 is given twice with different values (0x12, then 0xFF)"},
+      {"two spellings of one address",
+       Segment(0x0100) + Record(0, 0x0010, {1}) + Linear(0) + Record(0, 0x1010, {2}) + kEnd,
+       "line 4: address 0x001010 is given twice with different values (0x01, then 0x02)"},
+      {"configuration", Linear(0x30) + Record(0, 1, {0x22}) + Record(0, 0, {0, 0x23}) + kEnd,
+       "line 3: address 0x300001 is given twice with different values (0x22, then 0x23)"},
+      {"ID locations", Linear(0x20) + Record(0, 7, {1}) + Record(0, 7, {2}) + kEnd,
+       "line 3: address 0x200007 is given twice with different values (0x01, then 0x02)"},
+      {"data EEPROM", Linear(0xF0) + Record(0, 0, {1}) + Record(0, 0, {2}) + kEnd,
+       "line 3: address 0xF00000 is given twice with different values (0x01, then 0x02)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HexResult r = ParseHex(c.text, F452());
+    if (c.error) {
+      EXPECT_EQ(r.error, c.error);
+    } else {
+      EXPECT_TRUE(r.ok()) << r.error;
+    }
   }
 }
 
@@ -150,4 +275,4 @@ TEST(IntelHex, ReadingAFileThatIsNotThereOrNotAFile) {
 }
 
 }  // namespace
-}  // namespace pic18sim
+}  // namespace tessil::kit

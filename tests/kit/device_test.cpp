@@ -1,6 +1,6 @@
 // The device table against gputils' own description of each part: the linker scripts, the
 // headers and `gpasm -s`.
-#include "plugins/pic18sim/core/device.h"
+#include "plugins/kit/core/device.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,10 @@
 
 #include "tests/pic18sim/test_support.h"
 
-namespace pic18sim {
+namespace tessil::kit {
 namespace {
+
+namespace test = pic18sim::test;
 
 const std::filesystem::path kGputils = "/usr/share/gputils";
 
@@ -136,4 +138,4 @@ TEST(DeviceTable, LookUpByNameAndDeviceId) {
 }
 
 }  // namespace
-}  // namespace pic18sim
+}  // namespace tessil::kit

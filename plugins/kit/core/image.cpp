@@ -1,9 +1,9 @@
-#include "plugins/pic18sim/core/image.h"
+#include "plugins/kit/core/image.h"
 
 #include <algorithm>
 #include <numeric>
 
-namespace pic18sim {
+namespace tessil::kit {
 
 Image ErasedImage(const Device& device) {
   Image image;
@@ -42,4 +42,4 @@ void SetWords(Image& image, std::span<const std::uint16_t> words) {
   }
 }
 
-}  // namespace pic18sim
+}  // namespace tessil::kit

@@ -1,4 +1,4 @@
-#include "plugins/pic18sim/core/intel_hex.h"
+#include "plugins/kit/core/intel_hex.h"
 
 #include <algorithm>
 #include <array>
@@ -7,34 +7,18 @@
 #include <fstream>
 #include <span>
 
-namespace pic18sim {
+#include "common/hex_text.h"
+#include "common/text.h"
+
+namespace tessil::kit {
 namespace {
-
-constexpr std::array<std::int8_t, 256> kDigitValue = [] {
-  std::array<std::int8_t, 256> t{};
-  t.fill(-1);
-  for (int i = 0; i < 10; ++i) t['0' + i] = static_cast<std::int8_t>(i);
-  for (int i = 0; i < 6; ++i) {
-    t['A' + i] = static_cast<std::int8_t>(10 + i);
-    t['a' + i] = static_cast<std::int8_t>(10 + i);
-  }
-  return t;
-}();
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-std::string Hex(std::uint32_t value, int digits) {
-  std::string s(static_cast<std::size_t>(digits), '0');
-  for (int i = digits - 1; i >= 0; --i, value >>= 4)
-    s[static_cast<std::size_t>(i)] = kHexDigits[value & 0xF];
-  return s;
-}
 
 // A region of the part that a record may write into.
 struct Region {
   std::uint32_t start;
   std::uint32_t size;
   std::uint8_t* bytes;
+  std::uint8_t* given;  // 1 for each byte a record has set
 };
 
 class Parser {
@@ -42,29 +26,30 @@ class Parser {
   Parser(const Device& device, bool accept_device_id) : device_(device) {
     result_.image = ErasedImage(device);
     Image& image = result_.image;
-    regions_[0] = {0, device.program_bytes, image.program.data()};
-    regions_[1] = {kIdAddress, kIdBytes, image.id.data()};
-    regions_[2] = {kConfigAddress, kConfigBytes, image.config.data()};
-    regions_[3] = {kEepromAddress, device.eeprom_bytes, image.eeprom.data()};
-    region_count_ = 4;
-    if (accept_device_id) regions_[region_count_++] = {kDeviceIdAddress, 2, device_id_.data()};
+    given_.assign(device.program_bytes + kIdBytes + kConfigBytes + device.eeprom_bytes + 2, 0);
+    std::uint8_t* given = given_.data();
+    auto add = [&](std::uint32_t start, std::uint32_t size, std::uint8_t* bytes) {
+      regions_[region_count_++] = {start, size, bytes, given};
+      given += size;
+    };
+    add(0, device.program_bytes, image.program.data());
+    add(kIdAddress, kIdBytes, image.id.data());
+    add(kConfigAddress, kConfigBytes, image.config.data());
+    add(kEepromAddress, device.eeprom_bytes, image.eeprom.data());
+    if (accept_device_id) add(kDeviceIdAddress, 2, device_id_.data());
   }
 
   HexResult Run(std::string_view text) {
-    std::size_t line_number = 0;
+    const std::vector<std::string_view> lines = SplitLines(text);
     bool ended = false;
-    while (!text.empty() && !ended) {
-      ++line_number;
-      std::size_t end = text.find('\n');
-      std::string_view line = text.substr(0, end);
-      text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      if (line.empty()) continue;
-      std::string error = Record(line, ended);
-      if (!error.empty()) return Fail("line " + std::to_string(line_number) + ": " + error);
+    for (std::size_t i = 0; i < lines.size() && !ended; ++i) {
+      if (lines[i].empty()) continue;
+      std::string error = Record(lines[i], ended);
+      if (!error.empty()) return Fail("line " + std::to_string(i + 1) + ": " + error);
     }
     if (!ended) return Fail("no end record (type 01)");
-    if (device_id_seen_ == 0x3) {
+    const std::uint8_t* id_given = regions_[4].given;
+    if (region_count_ == 5 && id_given[0] && id_given[1]) {
       result_.device_id = static_cast<std::uint16_t>(device_id_[0] | device_id_[1] << 8);
     }
     return std::move(result_);
@@ -87,8 +72,8 @@ class Parser {
     if (count > bytes.size()) return "the record is longer than 255 data bytes";
     std::uint8_t sum = 0;
     for (std::size_t i = 0; i < count; ++i) {
-      int high = kDigitValue[static_cast<unsigned char>(line[1 + 2 * i])];
-      int low = kDigitValue[static_cast<unsigned char>(line[2 + 2 * i])];
+      int high = HexDigitValue(line[1 + 2 * i]);
+      int low = HexDigitValue(line[2 + 2 * i]);
       if ((high | low) < 0) return "a record may hold only hexadecimal digits";
       bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
       sum = static_cast<std::uint8_t>(sum + bytes[i]);
@@ -101,6 +86,13 @@ class Parser {
     auto word = [&] { return static_cast<std::uint32_t>(data[0] << 8 | data[1]); };
     switch (bytes[3]) {
       case 0x00:
+        // Under a segment address (type 02) the offset wraps within the 64 KB segment, as
+        // the format defines it; under a linear one (type 04) the record runs on.
+        if (segmented_ && offset + length > 0x10000) {
+          const std::size_t first = 0x10000 - offset;
+          std::string error = Data(base_ + offset, data.first(first));
+          return error.empty() ? Data(base_, data.subspan(first)) : error;
+        }
         return Data(base_ + offset, data);
       case 0x01:
         if (length != 0) return "an end record carries no data";
@@ -109,17 +101,19 @@ class Parser {
       case 0x02:
         if (length != 2) return "an extended segment address record carries 2 bytes";
         base_ = word() << 4;
+        segmented_ = true;
         return {};
       case 0x04:
         if (length != 2) return "an extended linear address record carries 2 bytes";
         base_ = word() << 16;
+        segmented_ = false;
         return {};
       case 0x03:
       case 0x05:
         if (length != 4) return "a start address record carries 4 bytes";
         return {};
       default:
-        return "unknown record type 0x" + Hex(bytes[3], 2);
+        return "unknown record type 0x" + HexUpper(bytes[3], 2);
     }
   }
 
@@ -130,10 +124,17 @@ class Parser {
       if (address < region.start || address - region.start >= region.size) continue;
       std::uint32_t at = address - region.start;
       if (data.size() > region.size - at) break;
-      std::ranges::copy(data, region.bytes + at);
-      if (region.bytes == device_id_.data()) {
-        for (std::uint32_t i = at; i < at + data.size(); ++i) device_id_seen_ |= 1u << i;
+      // Two files merged badly give one address two values; neither can be the right one.
+      // The same value twice is harmless.
+      for (std::size_t i = 0; i < data.size(); ++i) {
+        if (region.given[at + i] && region.bytes[at + i] != data[i]) {
+          return "address 0x" + HexUpper(address + static_cast<std::uint32_t>(i), 6) +
+                 " is given twice with different values (0x" + HexUpper(region.bytes[at + i], 2) +
+                 ", then 0x" + HexUpper(data[i], 2) + ")";
+        }
       }
+      std::ranges::copy(data, region.bytes + at);
+      std::fill_n(region.given + at, data.size(), std::uint8_t{1});
       return {};
     }
     // Name the first byte that falls outside.
@@ -144,7 +145,7 @@ class Parser {
           [&](const Region& g) { return bad >= g.start && bad - g.start < g.size; });
       if (!inside) break;
     }
-    return "address 0x" + Hex(bad, 6) + " is outside the " + std::string(device_.name) +
+    return "address 0x" + HexUpper(bad, 6) + " is outside the " + std::string(device_.name) +
            "'s memory";
   }
 
@@ -152,9 +153,10 @@ class Parser {
   HexResult result_;
   std::array<Region, 5> regions_{};
   std::size_t region_count_ = 0;
+  std::vector<std::uint8_t> given_;
   std::array<std::uint8_t, 2> device_id_{};
-  unsigned device_id_seen_ = 0;
   std::uint32_t base_ = 0;
+  bool segmented_ = false;
 };
 
 class Writer {
@@ -191,8 +193,8 @@ class Writer {
 
  private:
   void Byte(std::uint8_t b) {
-    out_ += kHexDigits[b >> 4];
-    out_ += kHexDigits[b & 0xF];
+    out_ += kUpperHexDigits[b >> 4];
+    out_ += kUpperHexDigits[b & 0xF];
   }
 
   void Put(std::uint16_t offset, std::uint8_t type, std::span<const std::uint8_t> bytes) {
@@ -279,4 +281,4 @@ std::string FormatHex(const Image& image, const Device& device,
   return writer.Finish();
 }
 
-}  // namespace pic18sim
+}  // namespace tessil::kit

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace pic18sim {
+namespace tessil::kit {
 
 // Byte addresses of the regions a PIC18 HEX file can address.
 inline constexpr std::uint32_t kIdAddress = 0x200000;
@@ -36,6 +36,9 @@ inline constexpr std::uint8_t kWrtc = 0x20;      // configuration write-protecte
 inline constexpr std::uint8_t kWrtb = 0x40;      // boot block write-protected
 inline constexpr std::uint8_t kWrtd = 0x80;      // data EEPROM write-protected
 
+// One row of the catalogue: what every PIC18 plug-in needs to know of a part. A programmer
+// plug-in keeps how to program it (timings, write buffer, command set) in tables of its own,
+// keyed by `programming_spec`, so this row stays the same for every plug-in.
 struct Device {
   std::string_view name;         // "PIC18F452"
   std::uint32_t program_bytes;   // program memory from address 0
@@ -45,6 +48,8 @@ struct Device {
   std::uint32_t
       block_bytes;  // block n is [n * block_bytes, (n + 1) * block_bytes), minus the boot block
   std::array<ConfigByte, kConfigBytes> config;
+  std::string_view datasheet;         // where the row's values come from: "DS39564"
+  std::string_view programming_spec;  // Microchip's programming specification: "DS39576"
 
   std::uint32_t words() const { return program_bytes / 2; }
   std::uint32_t blocks() const { return program_bytes / block_bytes; }
@@ -63,4 +68,4 @@ std::string ConfigRegisterName(std::size_t index);
 // The gputils header of a part: "p18f452.inc".
 std::string HeaderFileName(const Device& device);
 
-}  // namespace pic18sim
+}  // namespace tessil::kit

@@ -1,4 +1,4 @@
-#include "plugins/pic18sim/core/atomic_file.h"
+#include "common/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace pic18sim {
+namespace tessil {
 namespace {
 
 std::string Failure(const std::filesystem::path& file, int error) {
@@ -68,4 +68,4 @@ std::string WriteFileAtomically(const std::filesystem::path& file, std::string_v
   return {};
 }
 
-}  // namespace pic18sim
+}  // namespace tessil

@@ -1,11 +1,11 @@
-#include "plugins/pic18sim/core/config_header.h"
+#include "plugins/kit/core/config_header.h"
 
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <regex>
 
-namespace pic18sim {
+namespace tessil::kit {
 namespace {
 
 struct EquGroup {
@@ -127,4 +127,4 @@ void ApplyOption(const ConfigSetting& setting, const ConfigOption& option,
       static_cast<std::uint8_t>((config[setting.index] & ~setting.mask) | option.bits);
 }
 
-}  // namespace pic18sim
+}  // namespace tessil::kit

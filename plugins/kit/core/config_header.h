@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "plugins/pic18sim/core/device.h"
+#include "plugins/kit/core/device.h"
 
-namespace pic18sim {
+namespace tessil::kit {
 
 struct ConfigOption {
   std::string value;        // "HS"
@@ -49,4 +49,4 @@ std::optional<std::size_t> SelectedOption(const ConfigSetting& setting,
 void ApplyOption(const ConfigSetting& setting, const ConfigOption& option,
                  std::span<std::uint8_t, kConfigBytes> config);
 
-}  // namespace pic18sim
+}  // namespace tessil::kit

@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "plugins/pic18sim/core/device.h"
-#include "plugins/pic18sim/core/image.h"
+#include "plugins/kit/core/device.h"
+#include "plugins/kit/core/image.h"
 
-namespace pic18sim {
+namespace tessil::kit {
 
 struct HexResult {
   Image image;                             // valid only when ok()
@@ -44,4 +44,4 @@ HexResult ReadHexFile(const std::filesystem::path& file, const Device& device,
 std::string FormatHex(const Image& image, const Device& device,
                       std::optional<std::uint16_t> device_id = std::nullopt);
 
-}  // namespace pic18sim
+}  // namespace tessil::kit

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "images/hex_text.h"
+#include "common/hex_text.h"
 
 namespace tessil {
 namespace {
 
 TEST(HexText, DigitsAndPairsInEitherCase) {
   const std::string digits = "0123456789abcdefABCDEF";
-  const int values[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 10, 11, 12, 13, 14, 15};
+  const int values[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+                        11, 12, 13, 14, 15, 10, 11, 12, 13, 14, 15};
   for (std::size_t i = 0; i < digits.size(); ++i) {
     EXPECT_TRUE(IsHexDigit(digits[i]));
     EXPECT_EQ(HexDigitValue(digits[i]), values[i]) << digits[i];
