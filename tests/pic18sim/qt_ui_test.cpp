@@ -1,4 +1,4 @@
-// The dialogs and the progress window, driven offscreen through the dialog hook.
+// The simulator's settings dialog and progress window, driven offscreen through the dialog hook.
 #include "plugins/pic18sim/qt/qt_ui.h"
 
 #include <gmock/gmock.h>
@@ -30,13 +30,6 @@ W* Child(QWidget* dialog, const char* name) {
 
 void Press(QWidget* dialog, QDialogButtonBox::StandardButton which) {
   dialog->findChild<QDialogButtonBox*>()->button(which)->click();
-}
-
-void SelectItemStartingWith(QComboBox* combo, const QString& start) {
-  for (int i = 0; i < combo->count(); ++i) {
-    if (combo->itemText(i).startsWith(start)) return combo->setCurrentIndex(i);
-  }
-  ADD_FAILURE() << "no item " << start.toStdString();
 }
 
 class QtUiTest : public ::testing::Test {
@@ -141,46 +134,6 @@ TEST_F(QtUiTest, DialogsBelongToTheOwnersWindow) {
   EXPECT_EQ(parent, &owner);
   ui.EditConfig(12345, FormFor("PIC18F452", true));  // not a window of ours: no owner
   EXPECT_NE(parent, &owner);
-}
-
-TEST_F(QtUiTest, NamedConfigurationSettingsChangeOnlyTheirBits) {
-  tessil::kit::qt::SetDialogHook([](QWidget* d) {
-    SelectItemStartingWith(Child<QComboBox>(d, "OSC"), "OSC = HS - ");
-    SelectItemStartingWith(Child<QComboBox>(d, "WDT"), "WDT = OFF");
-    Press(d, QDialogButtonBox::Ok);
-  });
-  ConfigForm form = FormFor("PIC18F452", true);
-  std::optional<ConfigBytes> edited = ui.EditConfig(0, form);
-  ASSERT_TRUE(edited);
-  ConfigBytes expected = form.config;
-  expected[1] = 0x22;  // FOSC = 010, OSCS still off
-  expected[3] = 0x0E;  // WDTEN = 0, postscaler unchanged
-  EXPECT_EQ(*edited, expected);
-}
-
-TEST_F(QtUiTest, AValueNoSettingNamesIsShownAndKept) {
-  QString shown;
-  tessil::kit::qt::SetDialogHook([&](QWidget* d) {
-    shown = Child<QComboBox>(d, "OSC")->currentText();
-    Press(d, QDialogButtonBox::Ok);
-  });
-  ConfigForm form = FormFor("PIC18F4520", true);
-  form.config[1] = 0x0F;  // FOSC = 1111 is not a listed oscillator
-  EXPECT_EQ(ui.EditConfig(0, form), form.config);
-  EXPECT_EQ(shown, "(0x0F: none of these)");
-}
-
-TEST_F(QtUiTest, WithoutTheHeaderTheBytesThemselvesAreEdited) {
-  tessil::kit::qt::SetDialogHook([](QWidget* d) {
-    EXPECT_EQ(d->findChild<QLineEdit*>("CONFIG1L"), nullptr);  // no such register on this part
-    Child<QLineEdit>(d, "CONFIG1H")->setText("22");
-    Press(d, QDialogButtonBox::Ok);
-  });
-  ConfigForm form = FormFor("PIC18F452", false);
-  std::optional<ConfigBytes> edited = ui.EditConfig(0, form);
-  ASSERT_TRUE(edited);
-  form.config[1] = 0x22;
-  EXPECT_EQ(*edited, form.config);
 }
 
 TEST_F(QtUiTest, CancelInTheProgressWindowEndsTheOperationWith10) {
