@@ -59,13 +59,13 @@ std::string WriteFileAtomically(const std::filesystem::path& file, std::string_v
     ::unlink(temp.c_str());
     return Failure(file, error);
   }
-  // Make the rename itself durable.
-  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return {};
+  // The rename is durable only once the folder's entry is on disk too.
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return Failure(folder, errno);
+  const bool flushed = ::fsync(dir) == 0;
+  error = errno;
+  ::close(dir);
+  return flushed ? std::string() : Failure(folder, error);
 }
 
 }  // namespace tessil

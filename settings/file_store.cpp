@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "common/atomic_file.h"
 #include "common/xdg.h"
 
 namespace tessil {
@@ -37,8 +37,6 @@ class Fd {
     if (fd_ >= 0) ::close(fd_);
   }
   int get() const { return fd_; }
-  // Closing is where some file systems report a failed write, so its result counts.
-  int Close() { return ::close(std::exchange(fd_, -1)); }
 
  private:
   int fd_;
@@ -263,31 +261,8 @@ void FileStore::Change(const std::function<bool(KeyTree&)>& change) {
   if (!change(tree)) return;
   const std::string text = FormatRegFile(tree);
 
-  // Only the lock holder uses this name, so a copy left by a writer that died is stale.
-  const fs::path temp = fs::path(target) += ".tmp";
-  ::unlink(temp.c_str());
-  Fd out(
-      Retry([&] { return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }));
-  if (out.get() < 0) FailOn(temp, "create");
-  try {
-    struct stat old_file;
-    if (::stat(target.c_str(), &old_file) == 0) ::fchmod(out.get(), old_file.st_mode & 07777);
-    for (std::size_t done = 0; done < text.size();) {
-      const ssize_t n = ::write(out.get(), text.data() + done, text.size() - done);
-      if (n < 0 && errno != EINTR) FailOn(temp, "write");
-      if (n > 0) done += static_cast<std::size_t>(n);
-    }
-    if (Retry([&] { return ::fsync(out.get()); }) < 0) FailOn(temp, "flush");
-    if (out.Close() < 0) FailOn(temp, "write");
-    if (::rename(temp.c_str(), target.c_str()) < 0) FailOn(target, "replace");
-  } catch (...) {
-    ::unlink(temp.c_str());
-    throw;
-  }
-  // The rename is durable only once the folder's entry is on disk too.
-  Fd dir(Retry([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
-  if (dir.get() < 0 || Retry([&] { return ::fsync(dir.get()); }) < 0)
-    FailOn(folder, "flush the folder");
+  if (std::string failure = WriteFileAtomically(target, text); !failure.empty())
+    throw SettingsError("Cannot save the settings: " + failure);
 }
 
 fs::path DefaultStorePath() {

@@ -2,60 +2,24 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
 
 #include "plugins/kit/qt/qt_ui.h"
 #include "plugins/kit/qt/settings_dialog.h"
+#include "tests/kit/dialog_test_support.h"
 
 namespace tessil::kit::qt {
 namespace {
 
-template <class W>
-W* Child(QWidget* dialog, const char* name) {
-  W* w = dialog->findChild<W*>(name);
-  EXPECT_NE(w, nullptr) << name;
-  return w;
-}
+using test::Child;
+using test::Press;
+using test::SelectItemStartingWith;
 
-void Press(QWidget* dialog, QDialogButtonBox::StandardButton which) {
-  dialog->findChild<QDialogButtonBox*>()->button(which)->click();
-}
-
-void SelectItemStartingWith(QComboBox* combo, const QString& start) {
-  for (int i = 0; i < combo->count(); ++i) {
-    if (combo->itemText(i).startsWith(start)) return combo->setCurrentIndex(i);
-  }
-  ADD_FAILURE() << "no item " << start.toStdString();
-}
-
-class KitQtTest : public ::testing::Test {
+class KitQtTest : public test::DialogTest {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "test_kit_qt";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-  }
-  static void TearDownTestSuite() {
-    delete app_;
-    app_ = nullptr;
-  }
-  void TearDown() override { SetDialogHook({}); }
-
-  static ConfigForm FormFor(const char* part, bool named) {
-    const Device& d = *FindDevice(part);
-    ConfigForm form{&d, "Configuration bits", ErasedImage(d).config, {}};
-    if (named) form.settings = LoadConfigSettings("/usr/share/gputils/header", d);
-    return form;
-  }
-
-  static inline QApplication* app_ = nullptr;
   QtUi<> ui{"kit", "Kit"};
 };
 

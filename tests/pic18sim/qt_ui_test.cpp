@@ -4,16 +4,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QSpinBox>
 
 #include "plugins/pic18sim/core/simulator.h"
+#include "tests/kit/dialog_test_support.h"
 #include "tests/pic18sim/test_support.h"
 
 namespace pic18sim {
@@ -21,42 +19,11 @@ namespace {
 
 using ::testing::HasSubstr;
 
-template <class W>
-W* Child(QWidget* dialog, const char* name) {
-  W* w = dialog->findChild<W*>(name);
-  EXPECT_NE(w, nullptr) << name;
-  return w;
-}
+using tessil::kit::qt::test::Child;
+using tessil::kit::qt::test::Press;
 
-void Press(QWidget* dialog, QDialogButtonBox::StandardButton which) {
-  dialog->findChild<QDialogButtonBox*>()->button(which)->click();
-}
-
-class QtUiTest : public ::testing::Test {
+class QtUiTest : public tessil::kit::qt::test::DialogTest {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "test_pic18sim_qt";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-  }
-  static void TearDownTestSuite() {
-    delete app_;
-    app_ = nullptr;
-  }
-  void TearDown() override {
-    tessil::kit::qt::SetDialogHook({});
-    tessil::kit::qt::SetProgressDelay(std::chrono::milliseconds(300));
-  }
-
-  static ConfigForm FormFor(const char* part, bool named) {
-    const Device& d = *FindDevice(part);
-    ConfigForm form{&d, "Configuration bits", ErasedImage(d).config, {}};
-    if (named) form.settings = LoadConfigSettings("/usr/share/gputils/header", d);
-    return form;
-  }
-
-  static inline QApplication* app_ = nullptr;
   qt::QtUi ui;
 };
 

@@ -5,6 +5,8 @@
 #include <map>
 #include <regex>
 
+#include "common/text.h"
+
 namespace tessil::kit {
 namespace {
 
@@ -12,18 +14,6 @@ struct EquGroup {
   std::size_t index;
   std::vector<std::uint8_t> values;
 };
-
-std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-  }
-  return lines;
-}
 
 }  // namespace
 
@@ -45,7 +35,7 @@ std::vector<ConfigSetting> ParseConfigHeader(std::string_view text) {
     return std::regex_match(line.begin(), line.end(), m, re);
   };
 
-  for (std::string_view line : Lines(text)) {
+  for (std::string_view line : SplitLines(text)) {
     if (state == kBefore) {
       if (line.find("superseded by the CONFIG directive") != std::string_view::npos)
         state = kComments;
