@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "common/atomic_file.h"
+#include "common/text.h"
 #include "common/xdg.h"
 
 namespace tessil {
@@ -146,10 +147,7 @@ KeyTree ParseRegFile(std::string_view text, const fs::path& file) {
   if (text.empty()) return tree;
   std::string section;  // the key the following values belong to; empty before the first
   int number = 0;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t end = std::min(text.find('\n', pos), text.size());
-    const std::string_view raw = text.substr(pos, end - pos);
-    pos = end + 1;
+  for (const std::string_view raw : SplitLines(text)) {
     LineParser line(Trim(raw), file, ++number);
     if (number == 1) {
       if (line.rest() != kHeader) line.Fail("the file must begin with the line REGEDIT4");
