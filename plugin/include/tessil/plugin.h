@@ -157,13 +157,14 @@ enum { TESSIL_ENTRY_COUNT = 0 TESSIL_PLUGIN_ENTRIES(TESSIL_COUNT_ENTRY) };
 
 /*
  * _ComputeGeneralChecksum(checksum, kind): *checksum := the image's 16-bit
- * checksum, as shown beside the grid. After Load, Read, an ID edit and the
- * configuration-bits dialog.
+ * checksum, as shown beside the grid. After Load, Read, a switch of the
+ * shown image, an ID edit and the configuration-bits dialog.
  */
 
 /*
  * _GetIDValue(value, index, kind): *value := ID byte `index`, 0 to
- * TESSIL_ID_BYTES - 1, asked in that order after Load and Read.
+ * TESSIL_ID_BYTES - 1, asked in that order after Load, Read and a switch of
+ * the shown image.
  * _SetIDValue(index, value, kind): sets one ID byte, when the user has edited
  * the ID field of the shown image; each pair of digits is one call.
  */
