@@ -18,7 +18,7 @@ struct Region {
   std::uint32_t start;
   std::uint32_t size;
   std::uint8_t* bytes;
-  std::uint8_t* given;  // 1 for each byte a record has set
+  std::size_t given;  // the first byte's bit in Parser::given_
 };
 
 class Parser {
@@ -26,8 +26,10 @@ class Parser {
   Parser(const Device& device, bool accept_device_id) : device_(device) {
     result_.image = ErasedImage(device);
     Image& image = result_.image;
-    given_.assign(device.program_bytes + kIdBytes + kConfigBytes + device.eeprom_bytes + 2, 0);
-    std::uint8_t* given = given_.data();
+    // A bit per byte: small enough to stay out of fresh pages, so parsing stays fast.
+    given_.assign(
+        (device.program_bytes + kIdBytes + kConfigBytes + device.eeprom_bytes + 2) / 64 + 1, 0);
+    std::size_t given = 0;
     auto add = [&](std::uint32_t start, std::uint32_t size, std::uint8_t* bytes) {
       regions_[region_count_++] = {start, size, bytes, given};
       given += size;
@@ -40,16 +42,16 @@ class Parser {
   }
 
   HexResult Run(std::string_view text) {
-    const std::vector<std::string_view> lines = SplitLines(text);
     bool ended = false;
-    for (std::size_t i = 0; i < lines.size() && !ended; ++i) {
-      if (lines[i].empty()) continue;
-      std::string error = Record(lines[i], ended);
-      if (!error.empty()) return Fail("line " + std::to_string(i + 1) + ": " + error);
+    std::size_t number = 0;
+    for (std::string_view line; !ended && NextLine(text, line);) {
+      ++number;
+      if (line.empty()) continue;
+      std::string error = Record(line, ended);
+      if (!error.empty()) return Fail("line " + std::to_string(number) + ": " + error);
     }
     if (!ended) return Fail("no end record (type 01)");
-    const std::uint8_t* id_given = regions_[4].given;
-    if (region_count_ == 5 && id_given[0] && id_given[1]) {
+    if (region_count_ == 5 && Given(regions_[4].given) && Given(regions_[4].given + 1)) {
       result_.device_id = static_cast<std::uint16_t>(device_id_[0] | device_id_[1] << 8);
     }
     return std::move(result_);
@@ -126,15 +128,21 @@ class Parser {
       if (data.size() > region.size - at) break;
       // Two files merged badly give one address two values; neither can be the right one.
       // The same value twice is harmless.
-      for (std::size_t i = 0; i < data.size(); ++i) {
-        if (region.given[at + i] && region.bytes[at + i] != data[i]) {
+      const std::size_t first = region.given + at;
+      bool overlap = false;
+      ForGivenWords(first, data.size(), [&](std::uint64_t& word, std::uint64_t mask) {
+        overlap |= (word & mask) != 0;
+      });
+      for (std::size_t i = 0; overlap && i < data.size(); ++i) {
+        if (Given(first + i) && region.bytes[at + i] != data[i]) {
           return "address 0x" + HexUpper(address + static_cast<std::uint32_t>(i), 6) +
                  " is given twice with different values (0x" + HexUpper(region.bytes[at + i], 2) +
                  ", then 0x" + HexUpper(data[i], 2) + ")";
         }
       }
+      ForGivenWords(first, data.size(),
+                    [](std::uint64_t& word, std::uint64_t mask) { word |= mask; });
       std::ranges::copy(data, region.bytes + at);
-      std::fill_n(region.given + at, data.size(), std::uint8_t{1});
       return {};
     }
     // Name the first byte that falls outside.
@@ -153,7 +161,20 @@ class Parser {
   HexResult result_;
   std::array<Region, 5> regions_{};
   std::size_t region_count_ = 0;
-  std::vector<std::uint8_t> given_;
+  bool Given(std::size_t bit) const { return (given_[bit / 64] >> (bit % 64)) & 1; }
+  // Calls f(word, mask) for each word of given_ that bits [first, first + count) fall in.
+  template <class F>
+  void ForGivenWords(std::size_t first, std::size_t count, F f) {
+    while (count > 0) {
+      const std::size_t shift = first % 64, n = std::min<std::size_t>(count, 64 - shift);
+      const std::uint64_t ones = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+      f(given_[first / 64], ones << shift);
+      first += n;
+      count -= n;
+    }
+  }
+
+  std::vector<std::uint64_t> given_;  // a bit for each byte a record has set
   std::array<std::uint8_t, 2> device_id_{};
   std::uint32_t base_ = 0;
   bool segmented_ = false;
