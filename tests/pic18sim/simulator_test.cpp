@@ -81,9 +81,10 @@ Image Sample(const Device& device, unsigned seed = 1) {
 
 class SimulatorTest : public ::testing::Test {
  protected:
-  std::unique_ptr<Simulator> Make() {
+  std::unique_ptr<Simulator> Make(std::uintptr_t owner = 0) {
     auto sim = std::make_unique<Simulator>(SimulatorOptions{
-        dir / "data" / "chip.hex", [this] { return std::make_unique<StoreRef>(store); }, &ui});
+        dir / "data" / "chip.hex", [this] { return std::make_unique<StoreRef>(store); }, &ui,
+        "/usr/share/gputils/header", owner});
     sim->SetRowTime(std::chrono::microseconds(0));
     return sim;
   }
@@ -335,9 +336,10 @@ TEST_F(SimulatorTest, TheChipIsKeptInItsFileAcrossRuns) {
 
 TEST_F(SimulatorTest, AnUnreadableChipFileIsKeptAsideNotOverwritten) {
   test::WriteText(dir / "data" / "chip.hex", "not a HEX file\n");
-  auto sim = Make();
+  auto sim = Make(/*owner=*/0x4200007);
   EXPECT_TRUE(sim->chip().Blank());
   EXPECT_THAT(ui.errors, ::testing::ElementsAre(HasSubstr("chip.hex.unreadable")));
+  EXPECT_EQ(ui.owners, std::vector<std::uintptr_t>{0x4200007});  // over the program's window
   EXPECT_EQ(test::ReadText(dir / "data" / "chip.hex.unreadable"), "not a HEX file\n");
 }
 

@@ -70,7 +70,8 @@ Simulator::Simulator(SimulatorOptions options)
     : options_(std::move(options)),
       ui_(options_.ui ? *options_.ui : default_ui_),
       chip_(DefaultDevice()),
-      images_(DefaultDevice()) {
+      images_(DefaultDevice()),
+      owner_(options_.owner) {
   if (options_.open_store) {
     try {
       switches_ = LoadSettings(*options_.open_store()).switches;

@@ -53,6 +53,9 @@ struct SimulatorOptions {
   std::function<std::unique_ptr<tessil::Store>()> open_store;
   Ui* ui = nullptr;  // none: a Ui with its defaults
   std::filesystem::path header_folder = "/usr/share/gputils/header";
+  // The program's window, for the messages of the start-up (an unreadable chip file, say);
+  // later calls that name a window replace it.
+  std::uintptr_t owner = 0;
 };
 
 // One entry-point call as the log keeps it: "_ProgramMem", "0", 5.
