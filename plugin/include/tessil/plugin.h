@@ -58,7 +58,7 @@ extern "C" {
 enum {
   TESSIL_OK = 0,              /* success */
   TESSIL_REFUSED = 1,         /* _ParseFile, _UnParseFile: the file was refused or not written */
-  TESSIL_FAILED = 2,          /* any other failure; where Tessil tests no code, it passes */
+  TESSIL_FAILED = 2,          /* any other failure (Tessil reads it as success where it tests no code) */
   TESSIL_BLANK = 3,           /* _ReadMem: the device is erased (the read goes on) */
   TESSIL_VERIFY_FAILED = 5,   /* _ProgramMem: the device differs from the image */
   TESSIL_LOCKED = 6,          /* _ReadConfig: the device is code-protected */
