@@ -92,6 +92,16 @@ TEST_F(FtdiPortTest, OpensInSynchronousBitBangWithTheSafeLevelsAndTheRateOfTheSt
   ASSERT_EQ(wire_.changes.size(), 1u);
   EXPECT_EQ(wire_.changes[0].pins, kVpp);
 
+  // An adapter that cannot make the rate gets a slower one, never a faster one.
+  standin::ftdi().max_rate = 300'000;
+  auto fast = Config();
+  fast.step = nanoseconds(1000);
+  auto slower = OpenFtdiPort(fast);
+  EXPECT_LE(standin::ftdi().rate, 300'000);
+  EXPECT_GE(slower->StepTime(), nanoseconds(1'000'000'000 / 300'000));
+  standin::ftdi().max_rate = 100;
+  EXPECT_THROW(OpenFtdiPort(fast), PortError);
+
   EXPECT_EQ(FtdiRateFor(nanoseconds(100)), kFtdiMaxRate);  // slower than asked, never faster
   EXPECT_EQ(FtdiRateFor(nanoseconds(0)), kFtdiMaxRate);
   EXPECT_EQ(FtdiRateFor(microseconds(10)), 100000);

@@ -27,9 +27,10 @@ struct Ftdi {
   Target* target = nullptr;
   bool plugged = true;
   std::string serial = "A1B2C3";
-  int product = 0x6001;  // FT232R
-  int open_error = 0;    // a libftdi error code for ftdi_usb_open_desc, or 0
-  int fail_after = -1;   // the transfers that succeed before the cable is pulled; -1 never
+  int product = 0x6001;      // FT232R
+  int open_error = 0;        // a libftdi error code for ftdi_usb_open_desc, or 0
+  int fail_after = -1;       // the transfers that succeed before the cable is pulled; -1 never
+  int max_rate = 1'000'000;  // ftdi_set_baudrate refuses faster bit-bang rates
   std::chrono::nanoseconds round_trip{std::chrono::milliseconds(1)};
   // Seen by the tests:
   bool open = false;

@@ -62,7 +62,11 @@ int ftdi_usb_close(ftdi_context*) {
   return 0;
 }
 
-int ftdi_set_baudrate(ftdi_context*, int rate) {
+int ftdi_set_baudrate(ftdi_context* context, int rate) {
+  if (rate > ftdi().max_rate) {
+    context->error_str = "Unsupported baudrate";
+    return -1;
+  }
   ftdi().rate = rate;
   return 0;
 }

@@ -27,6 +27,10 @@ constexpr std::array kFtdiProducts{0x6001, 0x6010, 0x6011, 0x6014, 0x6015};
 // on the host.
 constexpr std::size_t kMaxIdleSteps = 16384;
 
+// The slowest rate tried: FTDI's baud generators divide down to about 183 baud; 300 is a rate
+// every chip makes.
+constexpr int kFtdiMinRate = 300;
+
 std::string OpenError(int code, const std::string& serial, ftdi_context* ftdi) {
   const std::string which = serial.empty() ? "an FTDI adapter" : "FTDI adapter " + serial;
   switch (code) {
@@ -48,9 +52,14 @@ class FtdiPort final : public Port {
  public:
   FtdiPort(ftdi_context* ftdi, const FtdiConfig& config)
       : ftdi_(ftdi), config_(config), last_(config.initial & config.outputs) {
-    const auto rate = FtdiRateFor(config.step);
+    // An adapter whose baud generator cannot make the rate refuses it; a slower rate is only
+    // ever safer, so step down until one is taken.
+    int rate = FtdiRateFor(config.step);
+    while (ftdi_set_baudrate(ftdi_, rate) < 0) {
+      if (rate <= kFtdiMinRate) Check(-1, "set the clock rate");
+      rate = std::max(kFtdiMinRate, rate * 3 / 4);
+    }
     step_ = std::chrono::nanoseconds(1'000'000'000 / rate + (1'000'000'000 % rate != 0));
-    Check(ftdi_set_baudrate(ftdi_, rate), "set the clock rate");
     // The receive buffer is read as soon as a batch is written: a short latency lets the last
     // bytes of a batch come back without waiting for the buffer to fill.
     Check(ftdi_set_latency_timer(ftdi_, 1), "set the latency timer");
