@@ -224,22 +224,56 @@ TEST(EightBitEngine, AFailingCellShowsInTheReadBack) {
     EXPECT_EQ(back[i] == code[i], i / 2 != 8 || code[i] == 0xFF) << i;
 }
 
-TEST(EightBitEngine, ProtectedMemoryReadsAsZerosUntilTheBulkErase) {
-  Rig rig(Spec("PIC18F26Q43"));
+// Code protection is the configuration bit each family's data sheet names, 0 when on: what the
+// plug-in judges from the configuration is what the chip does with it.
+struct ProtectionCase {
+  const char* part;
+  std::size_t byte;
+  std::uint8_t value;
+  bool program, eeprom;  // which memory it hides
+  bool erasable;         // the family's bulk erase is sent
+};
+
+class CodeProtection : public testing::TestWithParam<ProtectionCase> {};
+
+TEST_P(CodeProtection, TheConfigurationBitHidesMemoryUntilTheBulkErase) {
+  const auto& c = GetParam();
+  Rig rig(Spec(c.part));
+  const PartMatch match = *FindPart(c.part);
+  const auto judged = [&](const std::vector<std::uint8_t>& config) {
+    return match.family->code_protected(*match.part, config);
+  };
+  EXPECT_FALSE(judged(rig.chip.config));  // erased: nothing protected
   rig.chip.program[0] = 0x12;
-  rig.chip.code_protected = true;
-  auto engine = rig.MakeFor("PIC18F26Q43");
+  rig.chip.eeprom[0] = 0x34;
+  rig.chip.config[c.byte] = c.value;
+  auto engine = MakeEngine(match, rig.bus, rig.settings);
   engine->Enter();
-  std::vector<std::uint8_t> word(2);
+  std::vector<std::uint8_t> word(2), byte(1), config(match.part->config_masks.size());
+  engine->Read(Region::kConfig, 0, config);
+  EXPECT_TRUE(judged(config));
   engine->Read(Region::kProgram, 0, word);
-  EXPECT_EQ(word, (std::vector<std::uint8_t>{0, 0}));
-  EXPECT_EQ(engine->ReadDeviceId(), 0x7420);  // the IDs stay readable
-  engine->EraseAll();
-  engine->Read(Region::kProgram, 0, word);
-  EXPECT_EQ(word, (std::vector<std::uint8_t>{0xFF, 0xFF}));
+  engine->Read(Region::kEeprom, 0, byte);
+  EXPECT_EQ(word[0], c.program ? 0x00 : 0x12);
+  EXPECT_EQ(byte[0], c.eeprom ? 0x00 : 0x34);
+  EXPECT_EQ(engine->ReadDeviceId(), match.part->device_id);  // the IDs stay readable
+  if (c.erasable) {
+    engine->EraseAll();
+    engine->Read(Region::kProgram, 0, word);
+    engine->Read(Region::kConfig, 0, config);
+    EXPECT_EQ(word, (std::vector<std::uint8_t>{0xFF, 0xFF}));
+    EXPECT_FALSE(judged(config));
+  }
   engine->Exit();
-  EXPECT_FALSE(rig.chip.code_protected);
+  EXPECT_EQ(rig.chip.program_protected(), c.program && !c.erasable);
 }
+
+INSTANTIATE_TEST_SUITE_P(Families, CodeProtection,
+                         testing::Values(ProtectionCase{"PIC18F26Q43", 9, 0xFE, true, true, true},
+                                         ProtectionCase{"PIC18F46Q84", 9, 0xFE, true, true, true},
+                                         ProtectionCase{"PIC18F26Q10", 8, 0xFE, true, false, false},
+                                         ProtectionCase{"PIC18F47Q10", 8, 0xFD, false, true,
+                                                        false}));
 
 TEST(EightBitEngine, APulledCableLeavesAWriteUndone) {
   Rig rig(Spec("PIC18F26Q43"));

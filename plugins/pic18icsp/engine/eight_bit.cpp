@@ -32,7 +32,12 @@ constexpr std::uint8_t kReadDataIncrement = 0xFE;     // Read Data 0xFC with bit
 constexpr std::uint8_t kProgramDataIncrement = 0xE0;  // Program Data 0xC0 with bit 5 set
 
 // Bulk Erase's payload selects regions: bit 0 data EEPROM, bit 1 Flash, bit 2 user IDs, bit 3
-// configuration [Q24 PS §3.1.3.5] (the Q43 and Q84 pages of this section: NOT FOUND).
+// configuration; on a code-protected part a configuration erase takes every region with it
+// [Q84 PS §3.1.3.5] [Q24 PS §3.1.3.5] (the Q43 page of this section: NOT FOUND). Configuration
+// bytes and data EEPROM have no page erase: only a bulk erase clears them [Q84 PS §1.4.1,
+// §3.1.3.6], and the configuration flowchart starts with one unless the part is erased or new [Q43
+// PS §3.2, Figure 3-17 note 1]. The operations that write the configuration leave that erase to the
+// caller's choice of a whole-chip write.
 constexpr std::uint32_t kEraseEverything = 0xF;
 
 // The low-voltage key: 32 bits, MSb first [Q43 PS Introduction, "32 clocks and MSb first"]. Its
@@ -271,8 +276,9 @@ class EightBitEngine final : public Engine {
     return bytes;
   }
 
-  // Program Data writes one word at once, internally timed (TPINT) [Q84 PS §3.1.3.1]; erased words
-  // (FFFFh) need no write, and a Load PC Address skips them.
+  // Program Data writes one word at once, internally timed (TPINT) [Q84 PS §3.1.3.1, §1.4.2]: 16
+  // bits in program memory and user IDs, 8 in configuration and EEPROM, in the same 24-bit payload.
+  // Erased words (FFFFh) need no write, and a Load PC Address skips them.
   void WriteWords(std::uint32_t address, std::span<const std::uint8_t> data) {
     std::optional<std::uint32_t> pc;
     for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
@@ -314,11 +320,19 @@ std::unique_ptr<Engine> MakeEightBitEngine(const Family& family, const Part& par
   return std::make_unique<EightBitEngine>(family, part, bus, settings);
 }
 
-// The code-protection bits of these families: NOT FOUND. Protected memory reads as zeros
-// [Q20 PS §3.1.3.2], which the verify after a write shows; the configuration is not judged.
-bool EightBitCodeProtected(const Part&, std::span<const std::uint8_t>) {
-  return false;
+// Code protection is a configuration bit, 0 when on: the byte at `kByte` (from 30 0000h), the
+// bits `kBits` of it. Protected memory reads as zeros [Q20 PS §3.1.3.2] and a bulk erase of the
+// configuration lifts it [Q84 PS §3.1.3.5].
+template <std::size_t kByte, std::uint8_t kBits>
+bool ProtectedBy(const Part&, std::span<const std::uint8_t> config) {
+  return config.size() > kByte && (config[kByte] & kBits) != kBits;
 }
+// PIC18F-Q10: CONFIG5L (30 0008h), bit 0 CP for program memory, bit 1 CPD for data EEPROM; the
+// high byte has no bits [Q10 DS §4.7.5 CONFIG5].
+constexpr auto kQ10CodeProtected = ProtectedBy<8, 0x03>;
+// PIC18F-Q43 and -Q84: CONFIG10 (30 0009h), bit 0 CP for program memory and data EEPROM
+// [Q43 PS §6.10 CONFIG10] [Q43 DS §8.5.10] [Q84 DS §8.5.10].
+constexpr auto kQCodeProtected = ProtectedBy<9, 0x01>;
 
 // The timing of the whole command set. Only TENTS was readable, and only in a sibling family's
 // table; the rest are NOT FOUND and stand at values chosen to be safely long, to be replaced by
@@ -331,20 +345,24 @@ constexpr EightBitProtocol Protocol(std::uint32_t eeprom_base, bool writes_confi
       .word_write = microseconds{100},     // TPINT, program memory: NOT FOUND, chosen
       .byte_write = milliseconds{11},      // TPINT, configuration and EEPROM: NOT FOUND, chosen
       .bulk_erase = milliseconds{25},      // TERAB: NOT FOUND, chosen
-      .page_erase = milliseconds{11},      // TERAS: NOT FOUND, chosen
+      .page_erase = milliseconds{11},      // TERAS [Q84 PS §3.1.3.6]: NOT FOUND, chosen
       .eeprom_base = eeprom_base,
       .writes_confirmed = writes_confirmed,
   };
 }
 
-// Configuration bit masks: NOT FOUND; every bit is taken as implemented.
+// Configuration bit masks. Only the code-protection bytes are confirmed: Q10 CONFIG5 holds CPD and
+// CP in its low byte and nothing in its high byte [Q10 DS §4.7.5]; Q43 and Q84 CONFIG10 holds CP
+// alone [Q43 PS §6.10] [Q84 DS §8.5.10]. The other bytes' masks: NOT FOUND; every bit of them is
+// taken as implemented.
 constexpr std::array<std::uint8_t, 12> kQ10Config = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+                                                     0xFF, 0xFF, 0x03, 0x00, 0xFF, 0xFF};
 constexpr std::array<std::uint8_t, 10> kQ43Config = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+                                                     0xFF, 0xFF, 0xFF, 0xFF, 0x01};
 constexpr auto kQ84Config = [] {
   std::array<std::uint8_t, 35> masks{};
   masks.fill(0xFF);
+  masks[9] = 0x01;
   return masks;
 }();
 
@@ -403,30 +421,19 @@ constexpr Unconfirmed kUnconfirmed[] = {
 
 }  // namespace
 
-const Family kFamilyQ10{"PIC18F-Q10",
-                        "PIC18F26/45/46Q10 and 27/47Q10 data sheets",
-                        kQ10Parts,
-                        true,
-                        kEightBitMinStep,
-                        MakeEightBitEngine,
-                        EightBitCodeProtected,
-                        &kQ10Protocol};
-const Family kFamilyQ43{"PIC18F-Q43",
-                        "PIC18-Q43 Family Programming Specification",
-                        kQ43Parts,
-                        true,
-                        kEightBitMinStep,
-                        MakeEightBitEngine,
-                        EightBitCodeProtected,
-                        &kQ43Protocol};
-const Family kFamilyQ84{"PIC18F-Q84",
-                        "PIC18-Q83/84 Family Programming Specification (DS40002137)",
-                        kQ84Parts,
-                        true,
-                        kEightBitMinStep,
-                        MakeEightBitEngine,
-                        EightBitCodeProtected,
-                        &kQ84Protocol};
+const Family kFamilyQ10{"PIC18F-Q10",      "PIC18F26/45/46Q10 and 27/47Q10 data sheets",
+                        kQ10Parts,         true,
+                        kEightBitMinStep,  MakeEightBitEngine,
+                        kQ10CodeProtected, &kQ10Protocol};
+const Family kFamilyQ43{"PIC18F-Q43",     "PIC18-Q43 Family Programming Specification",
+                        kQ43Parts,        true,
+                        kEightBitMinStep, MakeEightBitEngine,
+                        kQCodeProtected,  &kQ43Protocol};
+const Family kFamilyQ84{
+    "PIC18F-Q84",     "PIC18-Q83/84 Family Programming Specification (DS40002137)",
+    kQ84Parts,        true,
+    kEightBitMinStep, MakeEightBitEngine,
+    kQCodeProtected,  &kQ84Protocol};
 
 std::optional<std::string> RevisionName(std::uint16_t revision_id) {
   if (revision_id >> 12 != 0b1010) return std::nullopt;

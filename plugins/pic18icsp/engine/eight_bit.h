@@ -5,24 +5,30 @@
 // Sources, cited beside each number as [short name, section]:
 //   [Q43 PS]  PIC18-Q43 Family Programming Specification (Microchip online documentation,
 //             GUID-7244BD9E): Introduction, §2.4 Configuration Bytes, §2.6 Revision ID, §3.1.3
-//             Program/Verify Commands and Table 3-1, the Program Memory Map figure.
+//             Program/Verify Commands and Table 3-1, §3.2 Programming Algorithms, §6.10 CONFIG10,
+//             the Program Memory Map figure.
 //   [Q84 PS]  PIC18-Q83/84 Family Programming Specification (DS40002137; online GUID-6D8CDB7E):
-//             §2.4, §2.6, §3.1.3.1 Program Data, §3.1.3.3 Increment Address, §3.1.3.6 Page Erase.
+//             §1.4.1 Erasing Memory, §1.4.2 Writing Memory, §2.4, §2.6, §3.1.3.1 Program Data,
+//             §3.1.3.3 Increment Address, §3.1.3.5 Bulk Erase, §3.1.3.6 Page Erase.
 //   [Q41 PS]  PIC18-Q41 Family Programming Specification (GUID-84A803D3) §3.1.3 and its Table 1:
 //             the same command set; read where the Q43 page is cut short.
 //   [Q24 PS]  PIC18-Q24 Family Programming Specification (GUID-5DB5E931) §3.1.3.5 Bulk Erase
 //             and §4 Electrical Specifications.
 //   [Q20 PS]  PIC18-Q20 Family Programming Specification (GUID-5F91507F) §3.1.3.2 Read Data.
 //   [Q10 DS]  PIC18F26/45/46Q10 Data Sheet (GUID-3DE2FD80) §4.9.1, §4.9.2 and the Program Memory
-//             Map figure; PIC18F27/47Q10 Data Sheet (GUID-D4E09E0B), the same sections;
-//             PIC18F24/25Q10 Data Sheet (GUID-B28C4150) §11.1 Table 11-2.
-//   [Q43 DS]  PIC18F26/46/56Q43 Data Sheet (GUID-D364745C) §8.7.1; PIC18F25/45/55Q43 Data Sheet
-//             (GUID-120FC00A) §8.7.1; the Q data sheets' §10.3 ("a PFM page is 128 words").
-//   [Q84 DS]  PIC18F26/46/56Q84 Data Sheet (GUID-7112B2B7) §8.7.1 and its Program Memory Map.
+//             Map figure; PIC18F27/47Q10 Data Sheet (GUID-D4E09E0B), the same sections and §4.7.5
+//             CONFIG5; PIC18F24/25Q10 Data Sheet (GUID-B28C4150) §11.1 Table 11-2.
+//   [Q43 DS]  PIC18F26/46/56Q43 Data Sheet (GUID-D364745C) §8.5.10, §8.7.1; PIC18F25/45/55Q43
+//             Data Sheet (GUID-120FC00A) §8.7.1; the Q data sheets' §10.3 ("a PFM page is 128
+//             words").
+//   [Q84 DS]  PIC18F26/46/56Q84 Data Sheet (GUID-7112B2B7) §8.5.10, §8.7.1 and its Program Memory
+//             Map.
 // NOT FOUND in the documents that could be searched: the PIC18F-K42 programming specification
-// and data sheet, the PIC18F-Q10 programming specification, the device IDs of the x7Q43 and
-// x7Q84 parts, the configuration bit masks and code-protection bits of all four families, and
-// every value of the electrical tables but TENTS (the searchable copies stop before them).
+// and data sheet, the PIC18F-Q10 programming specification, the PIC18F27/47/57Q43 and
+// PIC18F27/47/57Q84 data sheets (so their device IDs), the rows of Table 3-1 after Load PC Address,
+// the configuration bit masks but those of the code-protection bytes, and every value of the
+// electrical tables but TENTS (the searchable copies of those tables and of Table 3-1 stop before
+// them).
 #pragma once
 
 #include <chrono>

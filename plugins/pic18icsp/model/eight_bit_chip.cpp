@@ -2,11 +2,15 @@
 // PIC18-Q43 and -Q83/84 programming specifications §3.1.3 (8-bit commands, 24-bit payloads with
 // Start, Pad and Stop bits, MSb first), the Q20's §3.1.3.2 (the chip drives PGD from the first to
 // the 24th falling payload edge; code-protected memory reads as 0), the Q84's §3.1.3.3
-// (increments of 2 in program memory, of 1 in configuration and EEPROM) and §3.1.3.6 (page erase
-// for program memory and user IDs only), the Q24's §3.1.3.5 (bulk erase regions; a protected part
-// erases everything on a configuration erase), the memory maps (unimplemented addresses read 0),
-// the data sheets' device and revision IDs. The minimum times are NOT FOUND in the readable copies
-// of the electrical tables; the model holds the safe figures the plug-in documents beside its own.
+// (increments of 2 in program memory, of 1 in configuration and EEPROM), §3.1.3.5 (bulk erase
+// regions; a protected part erases everything on a configuration erase) and §3.1.3.6 (page erase
+// for program memory and user IDs only, ignored on a protected part), the Q24's §3.1.3.1 (Program
+// Data does nothing to protected memory), the memory maps (unimplemented addresses read 0), the
+// data sheets' device and revision IDs and code-protection bits (Q10: CONFIG5 at 30 0008h, CP bit 0
+// and CPD bit 1, PIC18F27/47Q10 data sheet §4.7.5; Q43 and Q84: CONFIG10 at 30 0009h, CP bit 0 for
+// program memory and EEPROM, their data sheets' §8.5.10). The minimum times are NOT FOUND in the
+// readable copies of the electrical tables; the model holds the safe figures the plug-in documents
+// beside its own.
 #include "plugins/pic18icsp/model/eight_bit_chip.h"
 
 #include <algorithm>
@@ -45,10 +49,13 @@ bool HasPayload(std::uint8_t c) {
 
 EightBitSpec EightBitSpecOf(std::string_view family, std::string name, std::uint16_t id,
                             std::uint32_t program_bytes) {
-  // User IDs, configuration bytes, EEPROM base and size, per family; a revision for each.
-  if (family == "Q10") return {std::move(name), id, 0xA002, program_bytes, 256, 12, 0x310000, 1024};
-  if (family == "Q84") return {std::move(name), id, 0xA000, program_bytes, 32, 35, 0x380000, 1024};
-  return {std::move(name), id, 0xA041, program_bytes, 64, 10, 0x380000, 1024};
+  // User IDs, configuration bytes, EEPROM base and size, the code-protection byte and bits, per
+  // family; a revision for each.
+  if (family == "Q10")
+    return {std::move(name), id, 0xA002, program_bytes, 256, 12, 0x310000, 1024, 8, 0x01, 0x02};
+  if (family == "Q84")
+    return {std::move(name), id, 0xA000, program_bytes, 32, 35, 0x380000, 1024, 9, 0x01, 0x01};
+  return {std::move(name), id, 0xA041, program_bytes, 64, 10, 0x380000, 1024, 9, 0x01, 0x01};
 }
 
 std::optional<EightBitSpec> FindEightBitSpec(std::string_view name) {
@@ -224,17 +231,16 @@ void EightBitChip::Settle(bool cut) {
   }
   if (p.command == kBulk) {
     ++record_.erases;
-    const bool everything = code_protected && (p.value & 0x8);
+    const bool everything = (program_protected() || eeprom_protected()) && (p.value & 0x8);
     if (everything || (p.value & 0x1)) std::ranges::fill(eeprom, 0xFF);
     if (everything || (p.value & 0x2)) std::ranges::fill(program, 0xFF);
     if (everything || (p.value & 0x4)) std::ranges::fill(user_id, 0xFF);
-    if (everything || (p.value & 0x8)) std::ranges::fill(config, 0xFF);
-    if (p.value & 0x8) code_protected = false;
+    if (everything || (p.value & 0x8)) std::ranges::fill(config, 0xFF);  // protection lifted
     return;
   }
   if (p.command == kPage) {
     ++record_.erases;
-    if (p.pc < spec_.program_bytes && !code_protected) {
+    if (p.pc < spec_.program_bytes && !program_protected()) {
       const auto page = p.pc & ~0xFFu;
       std::fill_n(program.begin() + page, std::min<std::uint32_t>(256, spec_.program_bytes - page),
                   0xFF);
@@ -247,9 +253,11 @@ void EightBitChip::Settle(bool cut) {
   const bool word = WordRegion(p.pc);
   std::uint8_t* low = Byte(word ? p.pc & ~1u : p.pc);
   if (!low) return;
-  if (p.pc < spec_.program_bytes && (code_protected || failing_word == (p.pc & ~1u))) return;
+  const bool in_eeprom = p.pc >= spec_.eeprom_base && p.pc < spec_.eeprom_base + spec_.eeprom_bytes;
+  if (p.pc < spec_.program_bytes && (program_protected() || failing_word == (p.pc & ~1u))) return;
+  if (in_eeprom && eeprom_protected()) return;
   ++record_.writes;
-  if (p.pc >= spec_.eeprom_base && p.pc < spec_.eeprom_base + spec_.eeprom_bytes) {
+  if (in_eeprom) {
     *low = static_cast<std::uint8_t>(p.value);
   } else if (word) {
     low[0] &= static_cast<std::uint8_t>(p.value);
@@ -278,11 +286,12 @@ std::uint32_t EightBitChip::Read(std::uint32_t a) const {
   if (a == kDevice) return spec_.device_id;
   auto* self = const_cast<EightBitChip*>(this);
   if (!WordRegion(a)) {
+    if (a >= spec_.eeprom_base && eeprom_protected()) return 0;
     const auto* byte = self->Byte(a);
     return byte ? *byte : 0;
   }
   const std::uint32_t even = a & ~1u;
-  if (even < spec_.program_bytes && code_protected) return 0;
+  if (even < spec_.program_bytes && program_protected()) return 0;
   const auto* low = self->Byte(even);
   return low ? static_cast<std::uint32_t>(low[1]) << 8 | low[0] : 0;
 }

@@ -28,6 +28,11 @@ struct EightBitSpec {
   std::uint32_t config_bytes;
   std::uint32_t eeprom_base;
   std::uint32_t eeprom_bytes;
+  // The configuration byte holding code protection and its bits, each 0 when on: the one that
+  // protects program memory, the one that protects data EEPROM (the same bit in some families).
+  std::uint32_t protection_byte;
+  std::uint8_t program_protection;
+  std::uint8_t eeprom_protection;
 };
 
 // The model's own table of the parts it can stand for; nullopt for an unknown name. Parts whose
@@ -45,10 +50,12 @@ class EightBitChip final : public ChipModel {
 
   bool programming() const { return mode_ == Mode::kHighVoltage || mode_ == Mode::kLowVoltage; }
   const EightBitSpec& spec() const { return spec_; }
+  // Code protection, as the configuration bytes now hold it.
+  bool program_protected() const { return Cleared(spec_.program_protection); }
+  bool eeprom_protected() const { return Cleared(spec_.eeprom_protection); }
 
   // The memories, as a test sets them up and reads them back.
   std::vector<std::uint8_t> program, user_id, config, eeprom;
-  bool code_protected = false;
   bool lvp_enabled = true;
   // TENTH, no clock this long after entry (NOT FOUND; the plug-in's chosen figure). A test may
   // shorten it to see what a chip that starts listening at once makes of a stream.
@@ -74,6 +81,9 @@ class EightBitChip final : public ChipModel {
     SimTime done;
   };
 
+  bool Cleared(std::uint8_t bits) const {
+    return spec_.protection_byte < config.size() && (config[spec_.protection_byte] & bits) != bits;
+  }
   void Rise(SimTime now);
   void Fall(bool bit, SimTime now);
   void Decode(std::uint8_t command);
