@@ -4,8 +4,9 @@
 // the 24th falling payload edge; code-protected memory reads as 0), the Q84's §3.1.3.3
 // (increments of 2 in program memory, of 1 in configuration and EEPROM), §3.1.3.5 (bulk erase
 // regions; a protected part erases everything on a configuration erase) and §3.1.3.6 (page erase
-// for program memory and user IDs only, ignored on a protected part), the Q24's §3.1.3.1 (Program
-// Data does nothing to protected memory), the memory maps (unimplemented addresses read 0), the
+// for program memory and user IDs only, ignored on a protected part), the Q24's §3.1.3.1 and the
+// Q41's §3.3 (Program Data does nothing to protected memory; user IDs and configuration stay
+// readable and writable), the memory maps (unimplemented addresses read 0), the
 // data sheets' device and revision IDs and code-protection bits (Q10: CONFIG5 at 30 0008h, CP bit 0
 // and CPD bit 1, PIC18F27/47Q10 data sheet §4.7.5; Q43 and Q84: CONFIG10 at 30 0009h, CP bit 0 for
 // program memory and EEPROM, their data sheets' §8.5.10). The minimum times are NOT FOUND in the
