@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ranges>
 
 #include "plugins/pic18icsp/bus.h"
 #include "plugins/pic18icsp/ppdev/ppdev_port.h"
@@ -161,7 +162,11 @@ Result Programmer::Session(const std::function<Result(Engine&, const PartMatch&)
         return {Outcome::kWrongPart, "The part \"" + options_.device +
                                          "\" in the settings is not one this plug-in programs."};
       } else {
-        for (const Family* family : Families())
+        // One probe per command set, the later ones in the list first: newer command sets join
+        // the list after the older ones, and an older set's stream must not reach a newer chip
+        // before it was asked in its own set (a 4-bit stream can form an 8-bit erase command,
+        // never the other way round).
+        for (const Family* family : std::ranges::reverse_view(Families()))
           if (std::ranges::none_of(probes, [&](const PartMatch& p) {
                 return p.family->make_engine == family->make_engine;
               }))

@@ -113,10 +113,8 @@ std::optional<SettingsForm> QtUi::EditSettings(std::uintptr_t owner, const Setti
       const std::uint32_t mask = now.values[row.mask];
       const std::string pin = row.status ? StatusPin(mask) : DataPin(mask);
       const bool inverted = now.values[row.inversion] == kInverted;
-      line_labels[i]->setText(
-          Text(pin) +
-          QString(", mask 0x%1").arg(mask, 2, 16, QChar('0')).toUpper().replace("0X", "0x") +
-          (inverted ? ", inverted by the programmer" : ""));
+      line_labels[i]->setText(Text(pin) + ", mask 0x" + tessil::kit::qt::Hex(mask, 2) +
+                              (inverted ? ", inverted by the programmer" : ""));
     }
     pgm_label->setText(now.options.low_voltage ? Text(DataPin(now.options.pgm_mask)) : "not used");
     delays->setText("DelayIO " + Micro(now.values[kDelayIO] * 0.01) +
@@ -161,7 +159,8 @@ bool QtUi::Confirm(std::uintptr_t owner, std::string_view text) {
                   tessil::kit::qt::OwnerWindow(owner));
   box.setObjectName(Text(name()) + "Confirm");
   box.setDefaultButton(QMessageBox::Yes);
-  return tessil::kit::qt::RunModal(box);
+  tessil::kit::qt::RunModal(box);
+  return box.clickedButton() == box.button(QMessageBox::Yes);
 }
 
 }  // namespace pic18icsp::qt
