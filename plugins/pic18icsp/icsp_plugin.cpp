@@ -35,8 +35,12 @@ ChipMemory ToMemory(const Image& image) {
 IcspPlugin::IcspPlugin(PluginSetup setup)
     : setup_(std::move(setup)),
       ui_(setup_.ui ? *setup_.ui : default_ui_),
-      programmer_(LoadForm().values, LoadForm().options, setup_.open_port),
-      images_(CatalogueDevice(programmer_.ImagePart())) {}
+      programmer_(DefaultHardwareValues(), {}, setup_.open_port),
+      images_(CatalogueDevice(programmer_.ImagePart())) {
+  const SettingsForm form = LoadForm();
+  programmer_.Configure(form.values, form.options);
+  FollowPart();
+}
 
 SettingsForm IcspPlugin::LoadForm() {
   SettingsForm form{DefaultHardwareValues(), {}};
