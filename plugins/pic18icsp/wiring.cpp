@@ -2,18 +2,13 @@
 
 #include <variant>
 
+#include "plugins/kit/core/plugin_settings.h"
+
 namespace pic18icsp {
 namespace {
 
 std::uint32_t Bit(const LineBit& line, bool level) {
   return level != line.inverted ? line.mask : 0;
-}
-
-std::optional<std::uint32_t> ReadDword(const tessil::Store& store, std::string_view key,
-                                       std::string_view name) {
-  auto value = store.Read(key, name);
-  if (!value || !std::holds_alternative<std::uint32_t>(*value)) return std::nullopt;
-  return std::get<std::uint32_t>(*value);
 }
 
 }  // namespace
@@ -31,32 +26,24 @@ HardwareValues DefaultHardwareValues() {
 }
 
 HardwareValues LoadHardwareValues(const tessil::Store& store) {
-  HardwareValues values = DefaultHardwareValues();
-  for (std::size_t i = 0; i < values.size(); ++i)
-    values[i] = ReadDword(store, tessil::keys::kDllSettings, tessil::kPluginValueDefaults[i].name)
-                    .value_or(values[i]);
-  return values;
+  return tessil::kit::LoadHardwareValues(store);
 }
 
 PluginOptions LoadPluginOptions(const tessil::Store& store) {
+  using tessil::kit::ReadNumber;
+  using tessil::kit::ReadText;
   PluginOptions options;
-  auto text = [&](std::string_view name, std::string& out) {
-    auto value = store.Read(kPluginKey, name);
-    if (value && std::holds_alternative<std::string>(*value)) out = std::get<std::string>(*value);
-  };
-  text("Port", options.port);
-  text("Device", options.device);
+  options.port = ReadText(store, kPluginKey, "Port").value_or("");
+  options.device = ReadText(store, kPluginKey, "Device").value_or("");
   if (options.device.empty()) options.device = "auto";
-  options.low_voltage = ReadDword(store, kPluginKey, "LowVoltage").value_or(0) != 0;
-  options.pgm_mask = ReadDword(store, kPluginKey, "PGM_MASK").value_or(0);
-  options.confirm_erase = ReadDword(store, kPluginKey, "ConfirmErase").value_or(1) != 0;
+  options.low_voltage = ReadNumber(store, kPluginKey, "LowVoltage").value_or(0) != 0;
+  options.pgm_mask = ReadNumber(store, kPluginKey, "PGM_MASK").value_or(0);
+  options.confirm_erase = ReadNumber(store, kPluginKey, "ConfirmErase").value_or(1) != 0;
   return options;
 }
 
 void SaveHardwareValues(tessil::Store& store, const HardwareValues& values) {
-  if (!store.KeyExists(tessil::keys::kDllSettings)) store.CreateKey(tessil::keys::kDllSettings);
-  for (std::size_t i = 0; i < values.size(); ++i)
-    store.Write(tessil::keys::kDllSettings, tessil::kPluginValueDefaults[i].name, values[i]);
+  tessil::kit::SaveHardwareValues(store, values);
 }
 
 void SavePluginOptions(tessil::Store& store, const PluginOptions& options) {

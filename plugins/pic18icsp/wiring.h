@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "plugins/kit/core/plugin_settings.h"
 #include "settings/settings.h"
 
 namespace pic18icsp {
@@ -71,10 +72,12 @@ enum HardwareValue : std::size_t {
   kPortAddress,
   kHardwareValueCount
 };
-using HardwareValues = std::array<std::uint32_t, kHardwareValueCount>;
+// The kit's type: the same thirteen values, read and written by the kit.
+using HardwareValues = tessil::kit::HardwareValues;
 static_assert(std::size(tessil::kPluginValueDefaults) == kHardwareValueCount);
 
 // The plug-in's own key and what it holds.
+// (tessil::kit::PluginKey("PIC18ICSP"), spelled out to be a constant.)
 inline constexpr char kPluginKey[] = "\\Software\\Tessil\\DLL\\PIC18ICSP";
 struct PluginOptions {
   std::string port;             // "Port": empty = the parport at LPT_port_@, or a device path

@@ -22,6 +22,7 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -72,7 +73,9 @@ int MemoryFile(const std::string& content) {
 
 void SaveState(const Socket& socket) {
   if (!socket.chip || socket.state_file.empty()) return;
-  std::ofstream out(socket.state_file, std::ios::binary | std::ios::trunc);
+  // Written beside and renamed over, so a reader never sees half a chip.
+  const std::string part = socket.state_file + ".part";
+  std::ofstream out(part, std::ios::binary | std::ios::trunc);
   auto put = [&](const auto& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
@@ -81,6 +84,8 @@ void SaveState(const Socket& socket) {
   put(socket.chip->eeprom);
   put(socket.chip->id);
   put(socket.chip->config);
+  out.close();
+  std::rename(part.c_str(), socket.state_file.c_str());
 }
 
 void LoadState(Socket& socket) {

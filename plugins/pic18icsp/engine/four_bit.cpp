@@ -367,9 +367,11 @@ bool FourBitCodeProtected(const Part& part, std::span<const std::uint8_t> config
 }
 
 // --- PIC18FXX2/XX8: DS39576 ---
-// Configuration masks as in the device catalogue (DS39564 "configuration bits and device IDs");
-// the XX8 parts use the XX2 masks (unverified for XX8: DS41159 not in the library).
+// Configuration masks as in the device catalogue (DS39564 "configuration bits and device IDs";
+// the XX8 parts lack CONFIG3H, as gputils lists them).
 constexpr std::uint8_t kFxx2Config[] = {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x01, 0x85,
+                                        0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
+constexpr std::uint8_t kFxx8Config[] = {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x00, 0x85,
                                         0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
 // Device IDs: DS39576 Table 2-? "device ID values" (DS39564 Register 19-? DEVID1/2 for the XX2
 // parts); unverified for the XX8 parts. Write buffer: 8 bytes (DS39576 section 3.2 "Code memory
@@ -377,8 +379,8 @@ constexpr std::uint8_t kFxx2Config[] = {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x01, 0x85
 constexpr Part kFxx2Parts[] = {
     {"PIC18F452", 0x0420, 0xFFE0, 0x8000, 256, 8, kFxx2Config},
     {"PIC18F252", 0x0400, 0xFFE0, 0x8000, 256, 8, kFxx2Config},
-    {"PIC18F458", 0x0860, 0xFFE0, 0x8000, 256, 8, kFxx2Config},
-    {"PIC18F258", 0x0840, 0xFFE0, 0x8000, 256, 8, kFxx2Config},
+    {"PIC18F458", 0x0860, 0xFFE0, 0x8000, 256, 8, kFxx8Config},
+    {"PIC18F258", 0x0840, 0xFFE0, 0x8000, 256, 8, kFxx8Config},
 };
 // DS39576 Table 3-1 "Bulk erase": 0080h to 3C0004h erases the whole chip (unverified).
 constexpr KeyWrite kFxx2Erase[] = {{0x3C0004, 0x0080}};
@@ -443,20 +445,17 @@ constexpr FourBitProtocol k2xxxProtocol{
 };
 
 // --- PIC18(L)F2XK22/4XK22: DS41398 ---
-// Configuration masks: DS41412 (PIC18(L)F2X/4XK22 data sheet) Table 24-1 (unverified).
+// Configuration masks: DS41412 (PIC18(L)F2X/4XK22 data sheet) Registers 24-1 to 24-13, as
+// gputils lists them. The LF parts have names too long for the revision area and are left out.
 constexpr std::uint8_t kK22Config[] = {0x00, 0xFF, 0x1F, 0x3F, 0x00, 0xBF, 0xC5,
                                        0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
 // Device IDs: DS41398 Table 5-? / DS41412 Register 24-? DEVID1/2 (unverified). 64-byte write
 // buffer: DS41412 section 7.0 "Flash program memory" (for the 32 and 64 KB parts).
 constexpr Part kK22Parts[] = {
     {"PIC18F45K22", 0x5500, 0xFFE0, 0x8000, 256, 64, kK22Config},
-    {"PIC18LF45K22", 0x5520, 0xFFE0, 0x8000, 256, 64, kK22Config},
     {"PIC18F25K22", 0x5540, 0xFFE0, 0x8000, 256, 64, kK22Config},
-    {"PIC18LF25K22", 0x5560, 0xFFE0, 0x8000, 256, 64, kK22Config},
     {"PIC18F46K22", 0x5400, 0xFFE0, 0x10000, 1024, 64, kK22Config},
-    {"PIC18LF46K22", 0x5420, 0xFFE0, 0x10000, 1024, 64, kK22Config},
     {"PIC18F26K22", 0x5440, 0xFFE0, 0x10000, 1024, 64, kK22Config},
-    {"PIC18LF26K22", 0x5460, 0xFFE0, 0x10000, 1024, 64, kK22Config},
 };
 // DS41398 Table 3-1 "Bulk erase command sequences", chip erase (unverified).
 constexpr KeyWrite kK22Erase[] = {{0x3C0005, 0x0F0F}, {0x3C0004, 0x8F8F}};

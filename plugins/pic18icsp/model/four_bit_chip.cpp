@@ -14,6 +14,8 @@ using std::chrono::nanoseconds;
 // recalled, to be checked against them (see the plug-in's README).
 constexpr std::array<std::uint8_t, 14> kXx2Mask = {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x01, 0x85,
                                                    0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
+constexpr std::array<std::uint8_t, 14> kXx8Mask = {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x00, 0x85,
+                                                   0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
 constexpr std::array<std::uint8_t, 14> k4520Mask = {0x00, 0xCF, 0x1F, 0x1F, 0x00, 0x87, 0xC5,
                                                     0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
 constexpr std::array<std::uint8_t, 14> k4520Erased = {0x00, 0x07, 0x1F, 0x1F, 0x00, 0x83, 0x85,
@@ -29,7 +31,8 @@ constexpr std::array<std::uint8_t, 14> kK22Mask = {0x00, 0xFF, 0x1F, 0x3F, 0x00,
 constexpr std::array<std::uint8_t, 14> kK22Erased = {0x00, 0x25, 0x1F, 0x3F, 0x00, 0xBF, 0x85,
                                                      0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
 
-ChipSpec Xx2(std::string name, std::uint16_t id, std::uint32_t bytes) {
+ChipSpec Xx2(std::string name, std::uint16_t id, std::uint32_t bytes,
+             const std::array<std::uint8_t, 14>& mask = kXx2Mask) {
   return ChipSpec{.name = std::move(name),
                   .device_id = id,
                   .program_bytes = bytes,
@@ -37,8 +40,8 @@ ChipSpec Xx2(std::string name, std::uint16_t id, std::uint32_t bytes) {
                   .write_buffer = 8,
                   .boot_bytes = 0x200,
                   .block_bytes = 0x2000,
-                  .config_mask = kXx2Mask,
-                  .config_erased = kXx2Mask,
+                  .config_mask = mask,
+                  .config_erased = mask,
                   .erase_3c0005 = std::nullopt,
                   .erase_3c0004 = 0x0080,
                   .needs_wren = false,
@@ -94,8 +97,8 @@ std::vector<ChipSpec> Specs() {
   return {
       Xx2("PIC18F452", 0x0427, 0x8000),
       Xx2("PIC18F252", 0x0404, 0x8000),
-      Xx2("PIC18F458", 0x0862, 0x8000),
-      Xx2("PIC18F258", 0x0841, 0x8000),
+      Xx2("PIC18F458", 0x0862, 0x8000, kXx8Mask),
+      Xx2("PIC18F258", 0x0841, 0x8000, kXx8Mask),
       F2xxx("PIC18F2520", 0x1107, 0x8000, 256, 32, k4520Mask, k4520Erased),
       F2xxx("PIC18F4520", 0x1087, 0x8000, 256, 32, k4520Mask, k4520Erased),
       F2xxx("PIC18F2550", 0x1247, 0x8000, 256, 32, k2550Mask, k2550Erased),
