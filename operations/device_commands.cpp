@@ -155,9 +155,6 @@ void Commands::SB_uploadClick() {
     s_.FullRead = true;
     return;
   }
-  // A failed verification means the device does not hold the image: read it
-  // in full so that "From PIC..." shows what the device returned.
-  if (outcome == TESSIL_VERIFY_FAILED) s_.FullRead = true;
   SB_downloadClick();
   v_.SetStatusText(StatusPanel::Activity, text::kVerifying);
   if (outcome == TESSIL_VERIFY_FAILED) {

@@ -197,7 +197,7 @@ TEST_F(Integration, ACancelledReadChangesNothingButTheStatus) {
   EXPECT_FALSE(window->session().images.ChipImage);
 }
 
-TEST_F(Integration, AFailedVerificationShowsWhatTheDeviceHolds) {
+TEST_F(Integration, AFailedVerificationTakesTheProgrammedImageOver) {
   Start(/*rowTimeUs=*/0, /*verifyFault=*/true);
   Load(Assemble("sample", ""));
   const std::string first = Cell(1, 1);
@@ -205,11 +205,12 @@ TEST_F(Integration, AFailedVerificationShowsWhatTheDeviceHolds) {
   EXPECT_EQ(messages, (std::vector<Shown>{
                           {text::kDllCaption, text::kVerifyFailed, QMessageBox::Critical}}));
   EXPECT_EQ(Panel(1), text::kWriteFailed);
-  // The chip image is the device's: the word that did not take its value differs.
+  // The chip image shows what was to be written, not what a read would return;
+  // the message is what tells the user that the device differs.
   const auto& images = window->session().images;
   ASSERT_TRUE(images.ChipImage && images.FileImage);
-  EXPECT_EQ((*images.ChipImage)[0], (*images.FileImage)[0] ^ 1);
-  EXPECT_NE(Cell(1, 1), first);
+  EXPECT_EQ(*images.ChipImage, *images.FileImage);
+  EXPECT_EQ(Cell(1, 1), first);
 }
 
 TEST_F(Integration, TheSplashShowsForFiveSecondsWithTheWindowDisabled) {
