@@ -65,7 +65,9 @@ void Commands::Timer2Timer() {
   bool hardware = s_.plugin.IsHWPresent() != TESSIL_HW_ABSENT;
   v_.SetStatusText(StatusPanel::Hardware, hardware ? "HW detected" : "HW not detected");
 
-  std::uint8_t revision[TESSIL_REVDEV_SIZE] = {};  // the plug-in's to fill; never read
+  // The plug-in's to fill, never read. It owns 12 bytes, but one that writes
+  // more must not reach this frame: it is re-loaded at every start.
+  std::uint8_t revision[TESSIL_REVDEV_ROOM] = {};
   s_.plugin.InitHardware();
   s_.plugin.PowerOn();
   bool device = s_.plugin.ReadRevDev(revision) == TESSIL_DEVICE_FOUND;

@@ -147,9 +147,10 @@ uint8_t tessil_ReadID(void) {
 #endif
 
 #ifndef TESSIL_RECORDING_OMIT_ReadRevDev
-// Fills the whole area, so a caller's short buffer shows under AddressSanitizer.
+// Fills the whole area (or more, when told), so a caller's short buffer
+// shows under AddressSanitizer.
 uint8_t tessil_ReadRevDev(uint8_t area[TESSIL_REVDEV_SIZE]) {
-  std::memset(area, 0xA5, TESSIL_REVDEV_SIZE);
+  std::memset(area, 0xA5, Recorder().revDevBytes);
   return Enter("_ReadRevDev");
 }
 #endif

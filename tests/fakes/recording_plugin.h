@@ -33,6 +33,8 @@ struct RecorderState {
   std::array<std::vector<std::uint16_t>, 2> image;
   std::array<std::array<std::uint8_t, 8>, 2> id{};
   std::array<std::uint16_t, 2> checksum{0, 0};
+  // How many bytes _ReadRevDev writes into its area.
+  std::size_t revDevBytes = TESSIL_REVDEV_SIZE;
 
   void Reset() { *this = RecorderState{}; }
   // The log since the last call, then cleared.

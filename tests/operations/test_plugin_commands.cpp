@@ -294,6 +294,16 @@ INSTANTIATE_TEST_SUITE_P(Answers, Poll,
                                   (test.image ? "Image" : "NoImage");
                          });
 
+// A plug-in that writes a longer name than its 12 bytes (up to the room the
+// header promises) must not reach the poll's frame; AddressSanitizer sees it.
+TEST_F(PluginCommandsTest, PollGivesTheRevisionAreaRoomForAnOverlongName) {
+  Accept();
+  Recorder().result["_ReadRevDev"] = TESSIL_DEVICE_FOUND;
+  Recorder().revDevBytes = TESSIL_REVDEV_ROOM;
+  c.Timer2Timer();
+  EXPECT_TRUE(v.visible[Control::Image2]);
+}
+
 TEST_F(PluginCommandsTest, PollReturnsAtOnceWithAutodetectOffOrNoPluginAccepted) {
   const std::pair<const char*, std::function<void()>> cases[] = {
       {"never loaded, Autodetect checked", [&] { v.menuChecked[MenuItem::AutotectPIC] = true; }},

@@ -52,7 +52,12 @@ enum {
 };
 
 enum { TESSIL_FILE_IMAGE = 0, TESSIL_CHIP_IMAGE = 1 };
-enum { TESSIL_REVDEV_SIZE = 12, TESSIL_ID_BYTES = 8 };
+/*
+ * `_ReadRevDev` owns the first TESSIL_REVDEV_SIZE bytes of its area. Tessil
+ * hands over an area of TESSIL_REVDEV_ROOM bytes, so a plug-in that writes a
+ * longer device name there harms nothing; Tessil never reads the area.
+ */
+enum { TESSIL_REVDEV_SIZE = 12, TESSIL_REVDEV_ROOM = 256, TESSIL_ID_BYTES = 8 };
 #define TESSIL_MAX_IMAGE_WORDS 1048576u
 
 /*
