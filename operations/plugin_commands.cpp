@@ -2,6 +2,8 @@
 #include "operations/commands.h"
 #include "operations/messages.h"
 
+#include <iostream>
+
 namespace tessil {
 
 namespace {
@@ -30,6 +32,9 @@ void Commands::LoadPlugin(const std::string& path) {
     v_.SetEnabled(Control::SB_load, false);
     v_.SetMenuEnabled(MenuItem::AutotectPIC, false);
     v_.SetMenuChecked(MenuItem::AutotectPIC, false);
+    // The message box names no reason; whoever has to mend the plug-in or its
+    // installation finds it on standard error.
+    std::cerr << "tessil: plug-in " << path << " refused: " << s_.plugin.LastError() << std::endl;
     v_.ShowMessage(text::kInterfaceError, text::kDllCaption, MessageIcon::Stop);
   }
 }

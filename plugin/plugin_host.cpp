@@ -44,12 +44,14 @@ bool PluginHost::Load(const std::string& path) {
   lastError_.clear();
   library_ = opener_ ? opener_(path) : DynamicLibrary::Open(path, &lastError_);
   if (!library_) {
-    if (lastError_.empty()) lastError_ = path + ": cannot be loaded";
+    // The loader's own message usually begins with the path; the caller names it.
+    if (lastError_.starts_with(path + ": ")) lastError_.erase(0, path.size() + 2);
+    if (lastError_.empty()) lastError_ = "cannot be loaded";
     return false;
   }
   std::vector<std::string> missing = Bind(entries_, library_.get());
   if (Accepted()) return true;
-  lastError_ = path + ": missing entry points:";
+  lastError_ = "missing entry points:";
   for (const std::string& name : missing) lastError_ += " " + name;
   Unload();
   return false;

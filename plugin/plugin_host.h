@@ -48,7 +48,8 @@ class PluginHost {
   // Unloads the library, if any; every slot becomes empty.
   void Unload();
   bool Accepted() const { return entries_.ShowDLL != nullptr; }
-  // Why the last Load failed, for diagnostics (the loader's error or the missing names).
+  // Why the last Load failed, without the path: the dynamic loader's error or
+  // the missing names.
   const std::string& LastError() const { return lastError_; }
 
   // The calls. While no plug-in is accepted none of them reaches a library:
