@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -134,13 +135,25 @@ QStringList NameFilters(const std::string& filter) {
   return filters;
 }
 
+// The name field's completer reads folders in the background and lists again
+// whenever one arrives, also once the dialog has closed; the list would then
+// stay on the screen and take the next click. A closed dialog's completer gets
+// no field to list under; the field takes it back when it next has the focus.
+void ReleaseNameCompleter(QFileDialog& dialog) {
+  auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+  if (name == nullptr || name->completer() == nullptr) return;
+  name->completer()->popup()->hide();
+  name->completer()->setWidget(nullptr);
+}
+
 QFileDialog* MakeFileDialog(QWidget* parent, const char* name, QFileDialog::AcceptMode mode) {
   auto* dialog = new QFileDialog(parent);
   dialog->setObjectName(name);
   dialog->setOption(QFileDialog::DontUseNativeDialog);
   dialog->setAcceptMode(mode);
-  dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
-                                                      : QFileDialog::AnyFile);
+  // Neither dialog insists that the file exists: a typed name of a missing
+  // file goes to the plug-in, whose refusal is then reported.
+  dialog->setFileMode(QFileDialog::AnyFile);
   dialog->setNameFilters(NameFilters(text::kHexFilter));
   return dialog;
 }
@@ -610,7 +623,9 @@ std::optional<std::string> TMainWindow::RunFileDialog(QFileDialog& dialog,
     if (answer) dialog.selectFile(QFile::decodeName(answer->c_str()));
     return answer;
   }
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  const int result = dialog.exec();
+  ReleaseNameCompleter(dialog);
+  if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
 }
 
