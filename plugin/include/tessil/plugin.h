@@ -21,9 +21,14 @@
  * and `_SetMemoryBuffer` reads exactly the number of words that
  * `_GetMemorySize` reports for the same kind. An image holds at most
  * TESSIL_MAX_IMAGE_WORDS words (2 MiB, the PIC18's 21-bit program space);
- * Tessil refuses larger counts, and the word arrays it hands over always have
- * room for that many words, so a plug-in whose two images differ in size
- * cannot run past them.
+ * Tessil refuses a larger count when it takes an image.
+ *
+ * Every word array Tessil hands to `_GetMemoryBuffer` and `_SetMemoryBuffer`
+ * lies at the start of a region with room for 2^32 - 1 words, so no count a
+ * plug-in can report makes it run past the array: not a count that changed
+ * since the array was taken, nor two kinds of different sizes. Tessil keeps
+ * only the words that fit its own array. Past the words Tessil hands over,
+ * `_SetMemoryBuffer` reads 0xFFFF up to TESSIL_MAX_IMAGE_WORDS and 0 beyond.
  *
  * Writing a plug-in: define TESSIL_PLUGIN_IMPLEMENTATION before including this
  * header, then define the functions `tessil_ShowDLL`, `tessil_ParseFile`, ...
