@@ -316,6 +316,8 @@ void TMainWindow::BuildControls() {
   OpenDialog1_ = MakeFileDialog(this, "OpenDialog1", QFileDialog::AcceptOpen);
   SaveDialog1_ = MakeFileDialog(this, "SaveDialog1", QFileDialog::AcceptSave);
   Timer1_ = MakeTimer(this, "Timer1", 100, false);
+  // The splash stays up 5000 ms to the tick; a coarse timer may be 5% off.
+  Timer1_->setTimerType(Qt::PreciseTimer);
   Timer2_ = MakeTimer(this, "Timer2", 500, true);
 
   setTabOrder(DisplayCombo_, IDEdit_);
@@ -456,6 +458,12 @@ void TMainWindow::SocketMenuRequested(QWidget* socket, const QPoint& position) {
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event) {
+  // While the splash sequence runs the window takes no input, a close from
+  // the window system included.
+  if (inputBlocked_) {
+    event->ignore();
+    return;
+  }
   Act(&Commands::FormClose);
   // The close sequence stopped the splash timer, so nothing else would take
   // a splash that is still up off the screen.
@@ -463,7 +471,36 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+namespace {
+bool IsInput(const QEvent& event) {
+  switch (event.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (inputBlocked_ && IsInput(*event)) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget != nullptr && widget->window() == this) return true;
+  }
   // The grid has no scrolling of its own: the wheel over it moves ScrollBar1.
   if (watched == StringGrid1_->viewport() && event->type() == QEvent::Wheel) {
     if (ScrollBar1_->isEnabled()) QCoreApplication::sendEvent(ScrollBar1_, event);
@@ -491,11 +528,25 @@ QTimer* TMainWindow::TimerOf(Timer timer) const {
 
 // A control's own enabled state: the main window's state does not hide it.
 bool TMainWindow::IsEnabled(Control control) const {
+  if (control == Control::MainWindow) return !inputBlocked_;
   return Widget(control)->isEnabledTo(const_cast<TMainWindow*>(this));
 }
 
 void TMainWindow::SetEnabled(Control control, bool enabled) {
-  Widget(control)->setEnabled(enabled);
+  if (control != Control::MainWindow) {
+    Widget(control)->setEnabled(enabled);
+    return;
+  }
+  // The window takes no mouse or keyboard input while it is "disabled", but
+  // keeps its look: disabling the widget would grey every control for the
+  // five seconds of the splash. Its input is caught on the way in instead.
+  if (inputBlocked_ == !enabled) return;
+  inputBlocked_ = !enabled;
+  if (inputBlocked_) {
+    QCoreApplication::instance()->installEventFilter(this);
+  } else {
+    QCoreApplication::instance()->removeEventFilter(this);
+  }
 }
 
 void TMainWindow::SetVisible(Control control, bool visible) {
@@ -648,7 +699,14 @@ void TMainWindow::SetTimerInterval(Timer timer, int milliseconds) {
 }
 
 void TMainWindow::SetSplashVisible(bool visible) {
-  if (about_) about_->setVisible(visible);
+  if (!about_) return;
+  about_->setVisible(visible);
+  // Shown, it takes the keyboard focus (its button holds it), so keys and the
+  // window system's close keystroke reach it and not the main window.
+  if (visible) {
+    about_->raise();
+    about_->activateWindow();
+  }
 }
 
 std::uintptr_t TMainWindow::OwnerHandle() const {

@@ -156,6 +156,8 @@ class TMainWindow : public QWidget, public View {
   QFileDialog* SaveDialog1_ = nullptr;
   QTimer* Timer1_ = nullptr;
   QTimer* Timer2_ = nullptr;
+  // The window is "disabled" (the splash sequence runs): its input is caught.
+  bool inputBlocked_ = false;
 };
 
 }  // namespace tessil

@@ -620,15 +620,25 @@ TEST_F(MainWindowTest, ControlStatesGoThroughTheView) {
     window.SetEnabled(control, false);
     EXPECT_FALSE(window.IsEnabled(control));
   }
-  // Disabling the window takes its input away but leaves each control's own state.
+  // Disabling the window takes its input away (clicks, keys, the window
+  // system's close) but greys nothing and leaves each control's own state.
   window.SetEnabled(Control::MainWindow, false);
-  EXPECT_FALSE(window.isEnabled());
   EXPECT_FALSE(window.IsEnabled(Control::MainWindow));
-  EXPECT_FALSE(Find("SB_exit")->isEnabled());
+  EXPECT_TRUE(Find("SB_exit")->isEnabled());
   window.SetEnabled(Control::SB_load, true);
   EXPECT_TRUE(window.IsEnabled(Control::SB_load));
+  calls.clear();
+  QTest::mouseClick(Find("SB_load"), Qt::LeftButton);
+  QTest::keyClick(&window, Qt::Key_L, Qt::AltModifier);
+  QTest::mouseClick(Find("Image1"), Qt::RightButton);
+  EXPECT_FALSE(Menu()->isVisible());
+  EXPECT_FALSE(window.close());
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_THAT(Handlers(), IsEmpty());
   window.SetEnabled(Control::MainWindow, true);
-  EXPECT_TRUE(Find("SB_exit")->isEnabled());
+  EXPECT_TRUE(window.IsEnabled(Control::MainWindow));
+  QTest::mouseClick(Find("SB_load"), Qt::LeftButton);
+  EXPECT_THAT(Handlers(), ElementsAre("SB_loadClick"));
   EXPECT_TRUE(Find("SB_load")->isEnabled());
 
   window.SetVisible(Control::Image2, true);
