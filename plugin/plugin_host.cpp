@@ -1,5 +1,6 @@
 #include "plugin/plugin_host.h"
 
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -36,7 +37,10 @@ void BindPluginEntries(EntryTable& table, Library* library) {
 PluginHost::PluginHost(LibraryOpener opener) : opener_(std::move(opener)) {}
 
 PluginHost::~PluginHost() {
-  Unload();
+  entries_ = EntryTable{};
+  if (library_) retired_.push_back(std::move(library_));
+  // Nothing can call through this host any more.
+  ReleaseRetired(/*whenever=*/true);
 }
 
 bool PluginHost::Load(const std::string& path) {
@@ -59,13 +63,25 @@ bool PluginHost::Load(const std::string& path) {
 
 void PluginHost::Unload() {
   entries_ = EntryTable{};
+  if (library_) retired_.push_back(std::move(library_));
+  ReleaseRetired();
+}
+
+void PluginHost::ReleaseRetired(bool whenever) {
   // A plug-in may process window messages inside a call, and a handler run
-  // from there may replace the plug-in; its code stays mapped until the
-  // outermost call has returned into it.
-  if (callsInProgress_ > 0 && library_) {
-    retired_.push_back(std::move(library_));
+  // from there may replace the plug-in: its code stays mapped until the
+  // outermost call has returned into it. An exception may come from the
+  // plug-in too, and its type, message and destructor live in the library
+  // until it has been handled.
+  const bool busy =
+      callsInProgress_ > 0 || std::uncaught_exceptions() > 0 || std::current_exception();
+  if (busy && !whenever) return;
+  if (keepMapped_) {
+    // Never closed: it is kept for the rest of the process on purpose.
+    static auto* const kept = new std::vector<std::unique_ptr<Library>>;
+    for (auto& library : retired_) kept->push_back(std::move(library));
   }
-  library_.reset();
+  retired_.clear();
 }
 
 PluginHost::CallScope::CallScope(PluginHost& host) : host_(host) {
@@ -73,7 +89,8 @@ PluginHost::CallScope::CallScope(PluginHost& host) : host_(host) {
 }
 
 PluginHost::CallScope::~CallScope() {
-  if (--host_.callsInProgress_ == 0) host_.retired_.clear();
+  --host_.callsInProgress_;
+  host_.ReleaseRetired();
 }
 
 #define TESSIL_HOST_CALL(name, params, args) \

@@ -45,8 +45,15 @@ class PluginHost {
   // path and binds it. True when all 24 entry points were found; otherwise
   // the library is unloaded again and every slot is empty.
   bool Load(const std::string& path);
-  // Unloads the library, if any; every slot becomes empty.
+  // Unloads the library, if any; every slot becomes empty. The library is
+  // unmapped only once none of its code can still run: no call into it is
+  // under way and no exception is in flight or being handled (it may be the
+  // plug-in's own); until then it is kept, and let go at the next such moment.
   void Unload();
+  // From now on, a library that is unloaded stays mapped until the process
+  // ends: the program is closing, and objects its plug-in made (a timer, a
+  // window it keeps) may outlive this host and run while the toolkit shuts down.
+  void KeepUnloadedMapped() { keepMapped_ = true; }
   bool Accepted() const { return entries_.ShowDLL != nullptr; }
   // Why the last Load failed, without the path: the dynamic loader's error or
   // the missing names.
@@ -76,8 +83,13 @@ class PluginHost {
   std::unique_ptr<Library> library_;
   EntryTable entries_;
   std::string lastError_;
+  // Lets the retired libraries go once none of their code can still run, or
+  // `whenever` asked.
+  void ReleaseRetired(bool whenever = false);
+
   int callsInProgress_ = 0;
-  std::vector<std::unique_ptr<Library>> retired_;  // unloaded during a call
+  bool keepMapped_ = false;
+  std::vector<std::unique_ptr<Library>> retired_;  // unloaded, not yet let go
 };
 
 }  // namespace tessil

@@ -276,6 +276,50 @@ TEST(PluginHost, KeepsALibraryUnloadedDuringOneOfItsCallsUntilTheCallReturns) {
   EXPECT_FALSE(host.Accepted());
 }
 
+// A plug-in replaced during its own call that then throws: the exception's
+// type and message live in its library, which stays until it is handled.
+struct PluginGaveUp : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::uint8_t ShowDllThatReplacesThePluginAndThrows(std::uintptr_t) {
+  reentry.host->Load("unloadable");
+  throw PluginGaveUp("gave up");
+}
+
+class ThrowingLibrary : public ReentrantLibrary {
+ public:
+  void* Symbol(const char* name) override {
+    if (std::strcmp(name, "_ShowDLL") == 0) {
+      return reinterpret_cast<void*>(&ShowDllThatReplacesThePluginAndThrows);
+    }
+    return ReentrantLibrary::Symbol(name);
+  }
+};
+
+TEST(PluginHost, KeepsALibraryWhoseExceptionIsStillBeingHandled) {
+  reentry = {};
+  PluginHost host([](const std::string& path) -> std::unique_ptr<Library> {
+    if (path == "throwing") return std::make_unique<ThrowingLibrary>();
+    if (path == "good") return fakes::InProcessOpener()(path);
+    return nullptr;
+  });
+  reentry.host = &host;
+  ASSERT_TRUE(host.Load("throwing"));
+  try {
+    host.ShowDLL(1);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::exception& error) {
+    EXPECT_FALSE(reentry.destroyed);
+    EXPECT_STREQ(error.what(), "gave up");
+    ASSERT_TRUE(host.Load("good"));  // a handler may go on with another plug-in
+    host.InitHardware();
+    EXPECT_FALSE(reentry.destroyed);
+  }
+  host.InitHardware();  // the next call after the error was handled lets it go
+  EXPECT_TRUE(reentry.destroyed);
+}
+
 // The installed header and pkg-config file are enough to build a plug-in
 // outside the source tree.
 TEST(InstalledInterface, BuildsAPluginThatTheHostAccepts) {
