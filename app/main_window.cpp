@@ -182,7 +182,22 @@ TMainWindow::TMainWindow(MainWindowSetup setup)
   session_.images.Release();
   commands_.CreateSettings(setup.store());
   show();
+  // The re-load runs the plug-in's _ShowDLL, which may run a message loop of
+  // its own: a close arriving there waits like one during a handler.
+  HandlerScope scope(*this);
   commands_.AfterShown();
+}
+
+TMainWindow::HandlerScope::HandlerScope(TMainWindow& window) : window_(window) {
+  ++window_.handlerDepth_;
+}
+
+TMainWindow::HandlerScope::~HandlerScope() {
+  if (--window_.handlerDepth_ > 0 || !window_.closePending_) return;
+  window_.closePending_ = false;
+  // From the message loop, once this handler's event (and any error it
+  // raised) has been dealt with.
+  QTimer::singleShot(0, &window_, [window = &window_] { window->close(); });
 }
 
 TMainWindow::~TMainWindow() = default;
@@ -433,6 +448,7 @@ void TMainWindow::ConnectEvents() {
 
 void TMainWindow::Act(Handler handler) {
   if (commands_.Closed()) return;
+  HandlerScope scope(*this);
   if (hooks.handler) {
     hooks.handler(handler);
   } else {
@@ -464,6 +480,19 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // A plug-in's call can run a message loop of its own (its window, a
+  // progress window), where the window system's close arrives. The handler
+  // that made the call still uses Settings, the plug-in and the images that
+  // the close sequence releases, so the close waits until the outermost
+  // handler has returned.
+  if (handlerDepth_ > 0) {
+    closePending_ = true;
+    event->ignore();
+    return;
+  }
+  // Objects the plug-in made (a timer, a window it keeps) can outlive this
+  // window and run while the toolkit shuts down: its code stays mapped.
+  session_.plugin.KeepUnloadedMapped();
   Act(&Commands::FormClose);
   // The close sequence stopped the splash timer, so nothing else would take
   // a splash that is still up off the screen.

@@ -37,10 +37,7 @@ void BindPluginEntries(EntryTable& table, Library* library) {
 PluginHost::PluginHost(LibraryOpener opener) : opener_(std::move(opener)) {}
 
 PluginHost::~PluginHost() {
-  entries_ = EntryTable{};
-  if (library_) retired_.push_back(std::move(library_));
-  // Nothing can call through this host any more.
-  ReleaseRetired(/*whenever=*/true);
+  Unload();
 }
 
 bool PluginHost::Load(const std::string& path) {
@@ -63,25 +60,18 @@ bool PluginHost::Load(const std::string& path) {
 
 void PluginHost::Unload() {
   entries_ = EntryTable{};
-  if (library_) retired_.push_back(std::move(library_));
-  ReleaseRetired();
-}
-
-void PluginHost::ReleaseRetired(bool whenever) {
-  // A plug-in may process window messages inside a call, and a handler run
-  // from there may replace the plug-in: its code stays mapped until the
-  // outermost call has returned into it. An exception may come from the
-  // plug-in too, and its type, message and destructor live in the library
-  // until it has been handled.
-  const bool busy =
-      callsInProgress_ > 0 || std::uncaught_exceptions() > 0 || std::current_exception();
-  if (busy && !whenever) return;
-  if (keepMapped_) {
-    // Never closed: it is kept for the rest of the process on purpose.
-    static auto* const kept = new std::vector<std::unique_ptr<Library>>;
-    for (auto& library : retired_) kept->push_back(std::move(library));
+  // A library some of whose code may still run stays mapped for the rest of
+  // the process: a call into it is under way (a handler run from the message
+  // loop of one of its calls replaced it), an exception of its own is in
+  // flight or being handled (its type, message and destructor live in it), or
+  // the program is closing and objects its plug-in made may outlive the host.
+  const bool mayStillRun = callsInProgress_ > 0 || std::uncaught_exceptions() > 0 ||
+                           std::current_exception() != nullptr || keepMapped_;
+  if (library_ && mayStillRun) {
+    static auto* const kept = new std::vector<std::unique_ptr<Library>>;  // never closed
+    kept->push_back(std::move(library_));
   }
-  retired_.clear();
+  library_.reset();
 }
 
 PluginHost::CallScope::CallScope(PluginHost& host) : host_(host) {
@@ -90,7 +80,6 @@ PluginHost::CallScope::CallScope(PluginHost& host) : host_(host) {
 
 PluginHost::CallScope::~CallScope() {
   --host_.callsInProgress_;
-  host_.ReleaseRetired();
 }
 
 #define TESSIL_HOST_CALL(name, params, args) \

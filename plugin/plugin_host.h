@@ -45,10 +45,10 @@ class PluginHost {
   // path and binds it. True when all 24 entry points were found; otherwise
   // the library is unloaded again and every slot is empty.
   bool Load(const std::string& path);
-  // Unloads the library, if any; every slot becomes empty. The library is
-  // unmapped only once none of its code can still run: no call into it is
-  // under way and no exception is in flight or being handled (it may be the
-  // plug-in's own); until then it is kept, and let go at the next such moment.
+  // Unloads the library, if any; every slot becomes empty. A library whose
+  // code may still run (a call into it is under way, or an exception is in
+  // flight or being handled) is no longer called but stays mapped for the
+  // rest of the process.
   void Unload();
   // From now on, a library that is unloaded stays mapped until the process
   // ends: the program is closing, and objects its plug-in made (a timer, a
@@ -67,7 +67,7 @@ class PluginHost {
 
  private:
   // Counts the calls under way, so that an unload from inside one keeps the
-  // library mapped until the call returns.
+  // library mapped.
   class CallScope {
    public:
     explicit CallScope(PluginHost& host);
@@ -83,13 +83,8 @@ class PluginHost {
   std::unique_ptr<Library> library_;
   EntryTable entries_;
   std::string lastError_;
-  // Lets the retired libraries go once none of their code can still run, or
-  // `whenever` asked.
-  void ReleaseRetired(bool whenever = false);
-
   int callsInProgress_ = 0;
   bool keepMapped_ = false;
-  std::vector<std::unique_ptr<Library>> retired_;  // unloaded, not yet let go
 };
 
 }  // namespace tessil

@@ -261,7 +261,7 @@ class ReentrantLibrary : public Library {
   std::unique_ptr<Library> recording_ = fakes::InProcessOpener()("recording");
 };
 
-TEST(PluginHost, KeepsALibraryUnloadedDuringOneOfItsCallsUntilTheCallReturns) {
+TEST(PluginHost, KeepsALibraryUnloadedDuringOneOfItsCallsMapped) {
   reentry = {};
   PluginHost host([](const std::string& path) -> std::unique_ptr<Library> {
     if (path == "reentrant") return std::make_unique<ReentrantLibrary>();
@@ -272,8 +272,9 @@ TEST(PluginHost, KeepsALibraryUnloadedDuringOneOfItsCallsUntilTheCallReturns) {
   EXPECT_EQ(host.ShowDLL(1), 42);
   EXPECT_TRUE(reentry.aliveAfterReplace);
   EXPECT_EQ(reentry.callAfterReplace, 0);  // refused meanwhile: the host called nothing
-  EXPECT_TRUE(reentry.destroyed);          // and let the library go once the call returned
   EXPECT_FALSE(host.Accepted());
+  // Objects the plug-in made during the call may outlive it: its code stays.
+  EXPECT_FALSE(reentry.destroyed);
 }
 
 // A plug-in replaced during its own call that then throws: the exception's
@@ -301,7 +302,6 @@ TEST(PluginHost, KeepsALibraryWhoseExceptionIsStillBeingHandled) {
   reentry = {};
   PluginHost host([](const std::string& path) -> std::unique_ptr<Library> {
     if (path == "throwing") return std::make_unique<ThrowingLibrary>();
-    if (path == "good") return fakes::InProcessOpener()(path);
     return nullptr;
   });
   reentry.host = &host;
@@ -312,11 +312,25 @@ TEST(PluginHost, KeepsALibraryWhoseExceptionIsStillBeingHandled) {
   } catch (const std::exception& error) {
     EXPECT_FALSE(reentry.destroyed);
     EXPECT_STREQ(error.what(), "gave up");
-    ASSERT_TRUE(host.Load("good"));  // a handler may go on with another plug-in
-    host.InitHardware();
+  }
+  EXPECT_FALSE(reentry.destroyed);
+}
+
+// An error display, a modal box, runs a message loop of its own, where a
+// handler may replace the plug-in whose exception is on display.
+TEST(PluginHost, KeepsALibraryUnloadedWhileItsExceptionIsHandled) {
+  reentry = {};
+  PluginHost host([](const std::string&) { return std::make_unique<ReentrantLibrary>(); });
+  ASSERT_TRUE(host.Load("reentrant"));
+  try {
+    throw PluginGaveUp("gave up");
+  } catch (const std::exception&) {
+    host.Unload();
     EXPECT_FALSE(reentry.destroyed);
   }
-  host.InitHardware();  // the next call after the error was handled lets it go
+  reentry = {};
+  ASSERT_TRUE(host.Load("reentrant"));
+  host.Unload();  // nothing of it can run: unmapped at once
   EXPECT_TRUE(reentry.destroyed);
 }
 

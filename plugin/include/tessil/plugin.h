@@ -15,6 +15,15 @@
  * `_IsHWPresent` follows a bare `_InitHardware`; `_RunTarget` runs outside any
  * bracket. When Tessil closes, `_InitHardware` is the last call before unload.
  *
+ * Unloading: a call may run an event loop of its own (a window, a progress
+ * window). Tessil then carries out a close of its window only after the
+ * handler that made the call has returned. A plug-in replaced while one of its
+ * calls runs, or while an exception it threw is being handled, is called no
+ * more but stays mapped for the rest of the process, and so does the one
+ * unloaded when Tessil closes: objects it made may outlive it. A plug-in
+ * replaced at any other time is unloaded at once and must leave nothing of its
+ * own behind (destroy its objects in a library destructor).
+ *
  * Images: the plug-in holds two images of program memory, selected by `kind`
  * (0 = the file image, 1 = the chip image). Word i holds the device bytes at
  * addresses 2i (low 8 bits) and 2i+1 (high 8 bits). `_GetMemoryBuffer` writes
