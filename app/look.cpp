@@ -1,7 +1,13 @@
 #include "app/look.h"
 
+#include <qdrawutil.h>
+
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QSvgRenderer>
 #include <algorithm>
 #include <array>
@@ -22,11 +28,12 @@ struct FaceInfo {
 };
 
 const FaceInfo& Info(Face face) {
-  static const std::array<FaceInfo, 4> table{{
+  static const std::array<FaceInfo, 5> table{{
       {{"Liberation Sans", "Arial"}, QFont::SansSerif},
       {{"Liberation Serif", "Times New Roman"}, QFont::Serif},
       {{"Liberation Mono", "Courier New"}, QFont::TypeWriter},
       {{"Liberation Sans Narrow", "Nimbus Sans Narrow", "Arial Narrow"}, QFont::SansSerif},
+      {{"DejaVu Sans Mono", "Liberation Mono"}, QFont::TypeWriter},
   }};
   return table.at(static_cast<std::size_t>(face));
 }
@@ -38,15 +45,152 @@ QFont MakeFont(const FontSpec& wanted) {
   QFont font(info.families.front());
   font.setFamilies(info.families);
   font.setStyleHint(info.hint);
-  font.setFixedPitch(wanted.face == Face::Mono);
+  font.setFixedPitch(wanted.face == Face::Mono || wanted.face == Face::Digits);
   font.setPixelSize(wanted.pixels);
   font.setBold(wanted.bold);
   font.setItalic(wanted.italic);
+  if (wanted.stretch != 0) font.setStretch(wanted.stretch);
   return font;
 }
 
 void FitWidth(QLabel& label) {
   label.resize(std::max(label.width(), label.sizeHint().width()), label.height());
+}
+
+void ElidingLabel::SetFullText(const QString& text) {
+  full_ = text;
+  Elide();
+}
+
+void ElidingLabel::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  Elide();
+}
+
+void ElidingLabel::Elide() {
+  // The indent on both sides keeps the text clear of the frame whatever the alignment.
+  const int room = contentsRect().width() - 2 * std::max(indent(), 0);
+  const QString shown = fontMetrics().elidedText(full_, Qt::ElideMiddle, room);
+  setText(shown);
+  setToolTip(shown == full_ ? QString() : full_);
+}
+
+void BorderedPanel::paintEvent(QPaintEvent* /*event*/) {
+  // The border is the window frame colour of Windows; the bevel takes the
+  // palette's light and dark shades, as a raised bevel there did.
+  QPainter painter(this);
+  const QRect edge = rect();
+  painter.setPen(Qt::black);
+  painter.drawRect(edge.adjusted(0, 0, -1, -1));
+  qDrawShadePanel(&painter, edge.adjusted(1, 1, -1, -1), palette(), false, 1);
+}
+
+namespace {
+
+class TessilStyle : public QProxyStyle {
+ public:
+  TessilStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
+
+  // The caption is a cell of one text line at 8 pixels from the left; the
+  // frame's top line runs through the middle of that cell.
+  QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                       const QWidget* widget) const override {
+    const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
+    if (control == CC_GroupBox && box && (part == SC_GroupBoxLabel || part == SC_GroupBoxFrame)) {
+      const int line = box->fontMetrics.height();
+      if (part == SC_GroupBoxFrame) return box->rect.adjusted(0, line / 2 - 1, 0, 0);
+      const QSize text = box->fontMetrics.size(Qt::TextShowMnemonic, box->text);
+      return QRect(box->rect.left() + kCaptionLeft, box->rect.top(), text.width(), line);
+    }
+    return QProxyStyle::subControlRect(control, option, part, widget);
+  }
+
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                          QPainter* painter, const QWidget* widget) const override {
+    if (const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
+        control == CC_GroupBox && box) {
+      DrawGroupBox(*box, painter, widget);
+      return;
+    }
+    if (const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        control == CC_ScrollBar && bar && !(bar->state & State_Enabled)) {
+      // A scroll bar that cannot be used has nothing to drag.
+      QStyleOptionSlider thumbless = *bar;
+      thumbless.subControls &= ~SC_ScrollBarSlider;
+      QProxyStyle::drawComplexControl(control, &thumbless, painter, widget);
+      return;
+    }
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+  }
+
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    if (element == PE_IndicatorCheckBox && qobject_cast<const QMenu*>(widget)) {
+      // A menu's check item: a tick when checked and nothing otherwise.
+      if (option->state & State_On) DrawTick(*option, painter);
+      return;
+    }
+    if (element == PE_FrameGroupBox) {
+      // Etched: a shadow line with a light line one pixel to its lower right.
+      const QRect frame = option->rect.adjusted(0, 0, -1, -1);
+      painter->save();
+      painter->setPen(option->palette.color(QPalette::Light));
+      painter->drawRect(frame.adjusted(1, 1, 0, 0));
+      painter->setPen(option->palette.color(QPalette::Dark));
+      painter->drawRect(frame.adjusted(0, 0, -1, -1));
+      painter->restore();
+      return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+  }
+
+ private:
+  static constexpr int kCaptionLeft = 8;
+
+  // The tick of a Windows menu: seven columns of three pixels, down for three
+  // columns and up for four, in the item's text colour.
+  static void DrawTick(const QStyleOption& option, QPainter* painter) {
+    constexpr int kSide = 7;
+    const QPalette::ColorGroup group =
+        option.state & State_Enabled ? QPalette::Active : QPalette::Disabled;
+    const QPalette::ColorRole role =
+        option.state & State_Selected ? QPalette::HighlightedText : QPalette::Text;
+    QPoint top(option.rect.x() + (option.rect.width() - kSide) / 2,
+               option.rect.y() + (option.rect.height() - kSide) / 2 + 2);
+    painter->save();
+    painter->setPen(option.palette.color(group, role));
+    for (int column = 0; column < kSide; ++column) {
+      painter->drawLine(top, top + QPoint(0, 2));
+      top += QPoint(1, column < kSide / 2 ? 1 : -1);
+    }
+    painter->restore();
+  }
+
+  void DrawGroupBox(const QStyleOptionGroupBox& box, QPainter* painter,
+                    const QWidget* widget) const {
+    if (box.subControls & SC_GroupBoxFrame) {
+      QStyleOptionFrame frame;
+      frame.QStyleOption::operator=(box);
+      frame.rect = subControlRect(CC_GroupBox, &box, SC_GroupBoxFrame, widget);
+      // The caption's cell stands over the line.
+      QRegion outside(box.rect);
+      if (!box.text.isEmpty())
+        outside -= subControlRect(CC_GroupBox, &box, SC_GroupBoxLabel, widget);
+      painter->save();
+      painter->setClipRegion(outside, Qt::IntersectClip);
+      drawPrimitive(PE_FrameGroupBox, &frame, painter, widget);
+      painter->restore();
+    }
+    QStyleOptionGroupBox rest = box;
+    rest.subControls &= ~SC_GroupBoxFrame;
+    QProxyStyle::drawComplexControl(CC_GroupBox, &rest, painter, widget);
+  }
+};
+
+}  // namespace
+
+QStyle* MakeStyle() {
+  return new TessilStyle;
 }
 
 QPixmap Picture(const QString& name, QSize size) {

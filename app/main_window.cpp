@@ -54,6 +54,14 @@ W* Make(QWidget* parent, const char* name, QRect geometry) {
 }
 
 const FontSpec kControlFont{Face::Sans, 11};  // MS Sans Serif, 11 pixels
+// The ID box was sized for a bitmap face in which sixteen digits just fit; in
+// a scalable sans face "DDDDDDDDDDDDDDDD" runs a quarter wider. Digits of
+// fixed pitch at 10 pixels fit any ID and keep it easy to read in pairs.
+const FontSpec kIdFont{Face::Digits, 10};
+// Times New Roman at 12 and 13 pixels, condensed just enough that the widest
+// text ("Checksum:"; "0xAAAA" of all checksums) fits its label's fixed width.
+const FontSpec kChecksumLabelFont{Face::Serif, 12, false, false, 96};
+const FontSpec kChecksumFont{Face::Serif, 13, true, false, 80};
 // The status bar has no font of its own in the layout: the controls' face,
 // so the window reads as one.
 const FontSpec kStatusFont{Face::Sans, 11};
@@ -276,9 +284,7 @@ void TMainWindow::BuildControls() {
   ScrollBar1_->setPageStep(1);  // a click beside the thumb moves one position, as an arrow does
   ScrollBar1_->setFocusPolicy(Qt::StrongFocus);
 
-  Panel1_ = Make<QFrame>(this, "Panel1", {668, 6, 108, 270});
-  Panel1_->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  Panel1_->setLineWidth(1);
+  Panel1_ = Make<BorderedPanel>(this, "Panel1", {668, 6, 108, 270});
   QPalette black = Panel1_->palette();
   black.setColor(QPalette::Window, Qt::black);
   Panel1_->setPalette(black);
@@ -304,11 +310,7 @@ void TMainWindow::BuildControls() {
     auto* edit = Make<QLineEdit>(this, name, {670, 278, 105, 21});
     edit->setMaxLength(kIdLength);
     edit->setText(kInitialId);
-    // Liberation Sans runs a little wider than the bitmap face the box was
-    // sized for; closing the letters up by half a pixel keeps a whole ID in view.
-    QFont font = MakeFont(kControlFont);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
-    edit->setFont(font);
+    edit->setFont(MakeFont(kIdFont));
     edit->setContextMenuPolicy(Qt::NoContextMenu);
     this->*member = edit;
   }
@@ -318,18 +320,16 @@ void TMainWindow::BuildControls() {
 
   auto* label1 = Make<QLabel>(this, "Label1", {670, 298, 53, 15});
   label1->setText("Checksum:");
-  label1->setFont(MakeFont({Face::Serif, 12}));
-  FitWidth(*label1);
+  label1->setFont(MakeFont(kChecksumLabelFont));
   ChecksumCaption_ = Make<QLabel>(this, "ChecksumCaption", {725, 298, 41, 15});
   ChecksumCaption_->setText("0x0000");
-  ChecksumCaption_->setFont(MakeFont({Face::Serif, 13, true}));
-  FitWidth(*ChecksumCaption_);
+  ChecksumCaption_->setFont(MakeFont(kChecksumFont));
 
   BuildStatusBar();
   BuildMenu();
 
-  OpenDialog1_ = MakeFileDialog(this, "OpenDialog1", QFileDialog::AcceptOpen);
-  SaveDialog1_ = MakeFileDialog(this, "SaveDialog1", QFileDialog::AcceptSave);
+  // The file dialogs are made when first used (RunOpenDialog, RunSaveDialog): nothing of them
+  // shows at start, and making one costs about as much as the whole window.
   Timer1_ = MakeTimer(this, "Timer1", 100, false);
   // The splash stays up 5000 ms to the tick; a coarse timer may be 5% off.
   Timer1_->setTimerType(Qt::PreciseTimer);
@@ -347,13 +347,13 @@ void TMainWindow::BuildStatusBar() {
   for (std::size_t i = 0; i < kPanels.size(); ++i) {
     const PanelSpec& entry = kPanels[i];
     const int width = entry.width != 0 ? entry.width : bar->width() - entry.left;
-    auto* panel = Make<QLabel>(bar, "", {entry.left, 0, width, bar->height()});
+    auto* panel = Make<ElidingLabel>(bar, "", {entry.left, 0, width, bar->height()});
     panel->setObjectName(QStringLiteral("Panel%1").arg(i));
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel->setAlignment(entry.alignment);
     panel->setIndent(2);
     panel->setFont(MakeFont(kStatusFont));
-    panel->setText(entry.text);
+    panel->SetFullText(entry.text);
     panels_[i] = panel;
   }
 }
@@ -405,6 +405,15 @@ void TMainWindow::BuildGrid() {
     }
   }
   grid.viewport()->installEventFilter(this);
+  // The current cell stands on a data cell, as a string grid's does: the
+  // first one to begin with, and never on the fixed row or column, whichever
+  // key or click would move it there.
+  grid.setCurrentCell(1, 1, QItemSelectionModel::NoUpdate);
+  connect(&grid, &QTableWidget::currentCellChanged, this, [grid = &grid](int row, int column) {
+    if (row == 0 || column == 0) {
+      grid->setCurrentCell(std::max(row, 1), std::max(column, 1), QItemSelectionModel::NoUpdate);
+    }
+  });
 
   // The fixed layout: widths, the header row, the address labels.
   grid.setColumnWidth(0, kColumnWidths[0] + kGridLine);
@@ -596,7 +605,7 @@ void TMainWindow::SetMenuChecked(MenuItem item, bool checked) {
 }
 
 void TMainWindow::SetStatusText(StatusPanel panel, const std::string& text) {
-  panels_.at(static_cast<std::size_t>(panel))->setText(ToQ(text));
+  panels_.at(static_cast<std::size_t>(panel))->SetFullText(ToQ(text));
 }
 
 int TMainWindow::SelectorIndex() const {
@@ -667,10 +676,12 @@ void TMainWindow::ShowMessage(const std::string& text, const std::string& captio
 }
 
 std::optional<std::string> TMainWindow::RunOpenDialog(const FileDialogSetup& setup) {
+  if (!OpenDialog1_) OpenDialog1_ = MakeFileDialog(this, "OpenDialog1", QFileDialog::AcceptOpen);
   return RunFileDialog(*OpenDialog1_, setup);
 }
 
 std::optional<std::string> TMainWindow::RunSaveDialog(const FileDialogSetup& setup) {
+  if (!SaveDialog1_) SaveDialog1_ = MakeFileDialog(this, "SaveDialog1", QFileDialog::AcceptSave);
   return RunFileDialog(*SaveDialog1_, setup);
 }
 
@@ -687,6 +698,7 @@ std::optional<std::string> TMainWindow::RunFileDialog(QFileDialog& dialog,
     if (suffix.startsWith('.')) suffix.remove(0, 1);
     dialog.setDefaultSuffix(suffix);
   }
+  if (setup.folder) dialog.setDirectory(QFile::decodeName(setup.folder->c_str()));
   if (setup.fileName) {
     if (setup.fileName->empty()) {
       // selectFile ignores an empty name, so the last choice would stay

@@ -31,6 +31,7 @@ class QToolButton;
 
 namespace tessil {
 
+class ElidingLabel;
 class TAboutWindow;
 
 // Makes the store that Settings is created over.
@@ -161,7 +162,7 @@ class TMainWindow : public QWidget, public View {
   QLineEdit* IDEdit_ = nullptr;
   QLineEdit* IDEdit_tmp_ = nullptr;
   QLabel* ChecksumCaption_ = nullptr;
-  std::array<QLabel*, 3> panels_{};
+  std::array<ElidingLabel*, 3> panels_{};
   QMenu* PopupMenu1_ = nullptr;
   std::array<QAction*, 7> items_{};
   QFileDialog* OpenDialog1_ = nullptr;

@@ -53,10 +53,10 @@ TAboutWindow::TAboutWindow(QWidget* parent)
   panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
   panel->setAutoFillBackground(true);
 
-  auto* image = new QLabel(panel);
-  image->setObjectName("Image1");
-  image->setGeometry(2, 1, 543, 292);
-  image->setPixmap(Picture("splash.svg", {543, 292}));
+  // The picture is drawn when the window is first shown (showEvent): most runs never show it.
+  image_ = new QLabel(panel);
+  image_->setObjectName("Image1");
+  image_->setGeometry(2, 1, 543, 292);
 
   for (const LabelSpec& entry : kLabels) {
     auto* label = new QLabel(entry.text, panel);
@@ -71,6 +71,7 @@ TAboutWindow::TAboutWindow(QWidget* parent)
 }
 
 void TAboutWindow::showEvent(QShowEvent* event) {
+  if (image_->pixmap().isNull()) image_->setPixmap(Picture("splash.svg", image_->size()));
   setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                   QGuiApplication::primaryScreen()->availableGeometry()));
   QWidget::showEvent(event);

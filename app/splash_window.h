@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QLabel;
+
 namespace tessil {
 
 class TAboutWindow : public QWidget {
@@ -13,7 +15,11 @@ class TAboutWindow : public QWidget {
   explicit TAboutWindow(QWidget* parent = nullptr);
 
  protected:
-  void showEvent(QShowEvent* event) override;  // centres the window on the screen
+  // Centres the window on the screen, and draws the picture the first time.
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  QLabel* image_ = nullptr;
 };
 
 }  // namespace tessil

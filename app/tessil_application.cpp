@@ -1,7 +1,6 @@
 #include "app/tessil_application.h"
 
 #include <QMessageBox>
-#include <QStyleFactory>
 #include <exception>
 
 #include "app/look.h"
@@ -16,7 +15,7 @@ TessilApplication::TessilApplication(int& argc, char** argv) : QApplication(argc
   // window caption on X11, and the main window's caption is fixed.
   setDesktopFileName("tessil");
   // The layout is pixel-fixed; one style everywhere keeps it as drawn.
-  setStyle(QStyleFactory::create("Fusion"));
+  setStyle(MakeStyle());
   setWindowIcon(ApplicationIcon());
 }
 

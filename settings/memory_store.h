@@ -18,6 +18,7 @@ class MemoryStore : public Store {
     return tree_.Read(key, name);
   }
   void Write(std::string_view key, std::string_view name, const StoreValue& value) override;
+  std::string Where() const override { return "Settings in memory"; }
 
   // One line per successful call, in call order, even when it changed nothing:
   //   create \Software\Tessil

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "settings/key_tree.h"
+
 namespace tessil {
 
 Settings::Settings(std::unique_ptr<Store> store) : store_(std::move(store)) {
@@ -28,19 +30,21 @@ std::string Settings::ReadString(std::string_view name) {
   const std::optional<StoreValue> value = store_->Read(*current_, name);
   if (!value) return {};
   if (const auto* text = std::get_if<std::string>(&*value)) return *text;
-  throw SettingsError("The value \"" + std::string(name) + "\" under " + *current_ +
+  throw SettingsError(store_->Where() + ": the value " + Shown(name) + " under " + *current_ +
                       " is an integer, not text");
 }
 
 void Settings::WriteString(std::string_view name, std::string_view text) {
   if (!current_)
-    throw SettingsError("Cannot write the value \"" + std::string(name) + "\": no key is open");
+    throw SettingsError(store_->Where() + ": cannot write the value " + Shown(name) +
+                        ": no key is open");
   store_->Write(*current_, name, std::string(text));
 }
 
 void Settings::WriteInteger(std::string_view name, std::int32_t value) {
   if (!current_)
-    throw SettingsError("Cannot write the value \"" + std::string(name) + "\": no key is open");
+    throw SettingsError(store_->Where() + ": cannot write the value " + Shown(name) +
+                        ": no key is open");
   store_->Write(*current_, name, static_cast<std::uint32_t>(value));
 }
 
@@ -50,20 +54,24 @@ void CheckReleaseAndSeed(Settings& settings) {
     return;
   }
   // Another release, or none, was here: every key is made and every value reset, so that
-  // nothing left by that release (last files, last plug-in, plug-in wiring) survives.
-  for (const char* key : {keys::kTop, keys::kMainWindow, keys::kDll, keys::kDllSettings})
-    settings.CreateKey(key);
-  settings.OpenKey(keys::kTop);
-  settings.WriteString("release", kReleaseMarker);
-  settings.WriteString("author", "Kerwen");
-  settings.OpenKey(keys::kMainWindow);
-  settings.WriteString("open", "");
-  settings.WriteString("save", "");
-  settings.OpenKey(keys::kDll);
-  settings.WriteString("filename", "");
-  settings.WriteString("autorun", "NO");
-  settings.OpenKey(keys::kDllSettings);
-  for (const PluginValueDefault& v : kPluginValueDefaults) settings.WriteInteger(v.name, v.value);
+  // nothing left by that release (last files, last plug-in, plug-in wiring) survives. The marker
+  // is written first, so the store takes all of it or none: a start cut short must not leave a
+  // marker that the next start trusts over values that were never written.
+  settings.store().Atomically([&] {
+    for (const char* key : {keys::kTop, keys::kMainWindow, keys::kDll, keys::kDllSettings})
+      settings.CreateKey(key);
+    settings.OpenKey(keys::kTop);
+    settings.WriteString("release", kReleaseMarker);
+    settings.WriteString("author", "Kerwen");
+    settings.OpenKey(keys::kMainWindow);
+    settings.WriteString("open", "");
+    settings.WriteString("save", "");
+    settings.OpenKey(keys::kDll);
+    settings.WriteString("filename", "");
+    settings.WriteString("autorun", "NO");
+    settings.OpenKey(keys::kDllSettings);
+    for (const PluginValueDefault& v : kPluginValueDefaults) settings.WriteInteger(v.name, v.value);
+  });
 }
 
 }  // namespace tessil

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,6 +36,12 @@ class Store {
   virtual std::optional<StoreValue> Read(std::string_view key, std::string_view name) const = 0;
   // Writes into an existing key.
   virtual void Write(std::string_view key, std::string_view name, const StoreValue& value) = 0;
+  // Runs `changes`, calls of CreateKey and Write. A store whose backing outlives the program
+  // makes them one change of it: others see all of them at once, and a crash or an error on
+  // the way leaves all of them or none. By default each change stands alone.
+  virtual void Atomically(const std::function<void()>& changes) { changes(); }
+  // How error messages name this store.
+  virtual std::string Where() const { return "Settings store"; }
 };
 
 class Settings {

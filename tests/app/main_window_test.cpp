@@ -21,6 +21,8 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QStyleOptionGroupBox>
+#include <QStyleOptionSlider>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -28,6 +30,7 @@
 #include <QWheelEvent>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "app/look.h"
@@ -183,15 +186,7 @@ TEST_F(MainWindowTest, ControlsStartAsLaidOut) {
     QWidget* widget = Find(c.name);
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->parentWidget()->objectName(), c.parent);
-    if (auto* label = qobject_cast<QLabel*>(widget); label && !label->text().isEmpty()) {
-      // Labels keep their place and may only grow, so that no letter is cut off.
-      EXPECT_EQ(widget->pos(), c.geometry.topLeft());
-      EXPECT_EQ(widget->height(), c.geometry.height());
-      EXPECT_GE(widget->width(), c.geometry.width());
-      EXPECT_GE(widget->width(), label->sizeHint().width());
-    } else {
-      EXPECT_EQ(widget->geometry(), c.geometry);
-    }
+    EXPECT_EQ(widget->geometry(), c.geometry);
     EXPECT_EQ(TextOf(widget), c.text);
     EXPECT_EQ(widget->isEnabled(), c.enabled);
     EXPECT_EQ(widget->isVisibleTo(&window), c.visible);
@@ -229,8 +224,8 @@ TEST_F(MainWindowTest, FontsStandInForTheWindowsFaces) {
       {"FILE_Box", "Liberation Sans", 11, false},
       {"SB_load", "Liberation Sans", 11, false},
       {"DisplayCombo", "Liberation Sans", 11, false},
-      {"IDEdit", "Liberation Sans", 11, false},
-      {"IDEdit_tmp", "Liberation Sans", 11, false},
+      {"IDEdit", "DejaVu Sans Mono", 10, false},
+      {"IDEdit_tmp", "DejaVu Sans Mono", 10, false},
       {"Label1", "Liberation Serif", 12, false},
       {"ChecksumCaption", "Liberation Serif", 13, true},
       {"StringGrid1", "Liberation Mono", 13, false},
@@ -564,15 +559,71 @@ TEST_F(MainWindowTest, IdChangeTellsUserEditsFromProgramOnes) {
   EXPECT_FALSE(window.IsIdModified());
 }
 
-TEST_F(MainWindowTest, IdBoxShowsAWholeId) {
+// A text fits a label when its advance and its ink both lie within the label.
+bool FitsLabel(const QLabel& label, const QString& text) {
+  const QFontMetricsF metrics(label.font());
+  const QRectF ink = metrics.boundingRect(text);
+  const qreal room = label.contentsRect().width();
+  return metrics.horizontalAdvance(text) <= room && ink.left() >= 0 && ink.right() <= room;
+}
+
+// An edit box shows its whole text when the text does not scroll: the box
+// looks the same with the cursor at the start and at the end.
+bool ShowsWhole(QLineEdit& edit, const QString& text) {
+  edit.setText(text);
+  edit.setCursorPosition(0);
+  const QImage atStart = edit.grab().toImage();
+  edit.setCursorPosition(int(text.size()));
+  return edit.grab().toImage() == atStart;
+}
+
+TEST_F(MainWindowTest, EveryChecksumAndEveryIdFitsItsBox) {
+  auto* checksum = Find<QLabel>("ChecksumCaption");
+  for (int value = 0; value <= 0xFFFF; ++value) {
+    const QString text = "0x" + QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
+    if (!FitsLabel(*checksum, text)) ADD_FAILURE() << text.toStdString();
+  }
+  EXPECT_TRUE(FitsLabel(*Find<QLabel>("Label1"), "Checksum:"));
+
   auto* idEdit = Find<QLineEdit>("IDEdit");
-  QStyleOptionFrame frame;
-  frame.initFrom(idEdit);
-  frame.lineWidth = 1;
-  const int room =
-      idEdit->style()->subElementRect(QStyle::SE_LineEditContents, &frame, idEdit).width() - 4;
-  for (const char* id : {"0000000000000000", "0123456789ABCDEF"}) {
-    EXPECT_LE(QFontMetrics(idEdit->font()).horizontalAdvance(id), room) << id;
+  // Digits of fixed pitch at their natural spacing: every ID reads alike.
+  EXPECT_TRUE(QFontInfo(idEdit->font()).fixedPitch());
+  EXPECT_EQ(idEdit->font().letterSpacing(), 0);
+  QStringList ids{"0123456789ABCDEF", "0123456789abcdef"};
+  for (QChar digit : QStringLiteral("0123456789ABCDEFabcdef")) ids << QString(16, digit);
+  for (const QString& id : ids) EXPECT_TRUE(ShowsWhole(*idEdit, id)) << id.toStdString();
+
+  // The comparison does see a text that scrolls.
+  QLineEdit longer;
+  longer.setFont(idEdit->font());
+  longer.setGeometry(idEdit->geometry());
+  EXPECT_FALSE(ShowsWhole(longer, QString(20, 'D')));
+}
+
+TEST_F(MainWindowTest, LongStatusTextsKeepBothEndsAndShowTheWholeAsTip) {
+  const std::string folder = "/home/someone/projects/customer-firmware/release-candidates/2026";
+  const std::pair<StatusPanel, std::string> texts[] = {
+      {StatusPanel::Plugin, "DLL : libpic18sim-simulated-programmer-for-every-part.so"},
+      {StatusPanel::Activity, "OPENING : " + folder + folder + "/firmware-build-42.hex"},
+      {StatusPanel::Hardware, "HW detected and a long remark after it"},
+  };
+  for (const auto& [panel, text] : texts) {
+    const QString full = QString::fromStdString(text);
+    SCOPED_TRACE(text);
+    auto* label = Find<QLabel>(QStringLiteral("Panel%1").arg(int(panel)).toLatin1().constData());
+    ASSERT_NE(label, nullptr);
+    window.SetStatusText(panel, text);
+    const QString shown = label->text();
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));  // the ellipsis stands in the middle
+    EXPECT_EQ(shown.left(5), full.left(5));
+    EXPECT_EQ(shown.right(5), full.right(5));
+    EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(shown), label->contentsRect().width());
+    EXPECT_EQ(label->toolTip(), full);
+
+    // A text that fits is shown whole, with no tip.
+    window.SetStatusText(panel, "HW detected");
+    EXPECT_EQ(label->text(), "HW detected");
+    EXPECT_TRUE(label->toolTip().isEmpty());
   }
 }
 
@@ -763,10 +814,13 @@ TEST_F(FileDialogTest, FiltersAndSaveSetup) {
   EXPECT_EQ(seen.back().title, "Save As");
 }
 
-TEST_F(FileDialogTest, DialogsStartWithTheHexFilter) {
+TEST_F(FileDialogTest, DialogsAreMadeWhenFirstUsedAndStartWithTheHexFilter) {
+  EXPECT_TRUE(window.findChildren<QFileDialog*>().isEmpty());
   window.RunOpenDialog(DialogSetup({}));
   window.RunSaveDialog(DialogSetup({}));
-  ASSERT_EQ(seen.size(), 2u);
+  window.RunOpenDialog(DialogSetup({}));
+  EXPECT_EQ(window.findChildren<QFileDialog*>().size(), 2);
+  ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0].filters, QStringList{"*.hex (*.hex)"});
   EXPECT_EQ(seen[1].filters, QStringList{"*.hex (*.hex)"});
 }
@@ -850,6 +904,135 @@ TEST_F(MainWindowTest, SplashIsShownCentredAndHiddenAgain) {
   window.SetSplashVisible(true);
   window.close();
   EXPECT_FALSE(about.isVisible());
+}
+
+// The rows of a picture from top to bottom (exclusive), each as its pixels.
+std::vector<std::vector<QRgb>> Rows(const QImage& image, int top, int bottom) {
+  std::vector<std::vector<QRgb>> rows;
+  for (int y = top; y < bottom; ++y) {
+    std::vector<QRgb>& row = rows.emplace_back();
+    for (int x = 0; x < image.width(); ++x) row.push_back(image.pixel(x, y));
+  }
+  return rows;
+}
+
+TEST_F(MainWindowTest, GroupBoxCaptionsStandOnTheFrameLine) {
+  for (const char* name : {"FILE_Box", "PIC_Box", "CurDisplay_Box"}) {
+    SCOPED_TRACE(name);
+    auto* box = Find<QGroupBox>(name);
+    QStyleOptionGroupBox option;
+    option.initFrom(box);
+    option.text = box->title();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QRect caption =
+        box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+    const QRect frame =
+        box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, box);
+    EXPECT_EQ(caption.topLeft(), QPoint(8, 0));
+    EXPECT_GE(caption.width(), QFontMetrics(box->font()).horizontalAdvance(box->title()));
+    EXPECT_GT(frame.top(), caption.top());
+    EXPECT_LT(frame.top(), caption.bottom());
+    EXPECT_EQ(frame.bottom(), box->rect().bottom());
+  }
+
+  // The line runs up to the caption and stops there.
+  QGroupBox box("        ");
+  box.setFont(Find("FILE_Box")->font());
+  box.resize(108, 46);
+  QStyleOptionGroupBox option;
+  option.initFrom(&box);
+  option.text = box.title();
+  const QRect caption =
+      box.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &box);
+  const int line =
+      box.style()
+          ->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, &box)
+          .top();
+  const QImage picture = box.grab().toImage();
+  const QRgb background = picture.pixel(caption.center().x(), caption.top());
+  EXPECT_NE(picture.pixel(caption.left() - 2, line), background);
+  EXPECT_NE(picture.pixel(caption.right() + 2, line), background);
+  for (int x = caption.left(); x <= caption.right(); ++x) {
+    EXPECT_EQ(picture.pixel(x, line), background) << x;
+  }
+}
+
+TEST_F(MainWindowTest, MenuCheckItemsShowATickAndNoBox) {
+  // Both items are disabled at start; one is a check item, the other not.
+  QAction* check = Item(MenuItem::AutorunPIC);
+  QAction* plain = Item(MenuItem::Erase);
+  auto markColumn = [this](QAction* item) {
+    const QRect row = Menu()->actionGeometry(item);
+    return Menu()->grab(QRect(row.topLeft(), QSize(row.height(), row.height()))).toImage();
+  };
+  Menu()->adjustSize();
+  EXPECT_EQ(markColumn(check), markColumn(plain));
+  window.SetMenuChecked(MenuItem::AutorunPIC, true);
+  EXPECT_NE(markColumn(check), markColumn(plain));
+}
+
+TEST_F(MainWindowTest, DisabledScrollBarShowsNoThumb) {
+  auto* bar = Find<QScrollBar>("ScrollBar1");
+  QStyleOptionSlider option;
+  option.initFrom(bar);
+  option.orientation = Qt::Vertical;
+  auto groove = [&] {
+    const QRect up = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                  QStyle::SC_ScrollBarSubLine, bar);
+    const QRect down = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                    QStyle::SC_ScrollBarAddLine, bar);
+    // The groove's shaded ends left out.
+    const auto rows = Rows(bar->grab().toImage(), up.bottom() + 4, down.top() - 3);
+    return std::set<std::vector<QRgb>>(rows.begin(), rows.end());
+  };
+  ASSERT_FALSE(bar->isEnabled());
+  EXPECT_EQ(groove().size(), 1u) << "every row of the groove looks alike";
+  window.SetEnabled(Control::ScrollBar1, true);
+  EXPECT_GT(groove().size(), 1u) << "the thumb shows";
+}
+
+TEST_F(MainWindowTest, GridFocusStartsOnTheFirstDataCellAndStaysOffTheFixedCells) {
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  auto* grid = Find<QTableWidget>("StringGrid1");
+  Find("IDEdit")->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), grid);
+  auto current = [grid] { return std::pair{grid->currentRow(), grid->currentColumn()}; };
+  EXPECT_EQ(current(), std::pair(1, 1));
+  for (Qt::Key key : {Qt::Key_Up, Qt::Key_Left, Qt::Key_Home, Qt::Key_PageUp}) {
+    QTest::keyClick(grid, key);
+    EXPECT_EQ(current(), std::pair(1, 1)) << key;
+  }
+  QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(current(), std::pair(1, 1));
+  QTest::keyClick(grid, Qt::Key_Down);
+  QTest::keyClick(grid, Qt::Key_Right);
+  EXPECT_EQ(current(), std::pair(2, 2));
+  const QRect corner = grid->visualRect(grid->model()->index(0, 0));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, corner.center());
+  EXPECT_GE(grid->currentRow(), 1);
+  EXPECT_GE(grid->currentColumn(), 1);
+}
+
+TEST_F(MainWindowTest, SocketPanelHasItsBorderOutsideTheRaisedBevel) {
+  QWidget* panel = Find("Panel1");
+  const QImage picture = panel->grab().toImage();
+  const int right = picture.width() - 1;
+  const int bottom = picture.height() - 1;
+  const QRgb black = qRgb(0, 0, 0);
+  const QRgb light = panel->palette().color(QPalette::Light).rgb();
+  const QRgb dark = panel->palette().color(QPalette::Dark).rgb();
+  ASSERT_NE(light, black);
+  ASSERT_NE(dark, black);
+  for (QPoint edge : {QPoint(0, 50), QPoint(50, 0), QPoint(right, 50), QPoint(50, bottom)}) {
+    EXPECT_EQ(picture.pixel(edge), black) << edge.x() << "," << edge.y();
+  }
+  EXPECT_EQ(picture.pixel(1, 50), light);
+  EXPECT_EQ(picture.pixel(50, 1), light);
+  EXPECT_EQ(picture.pixel(right - 1, 50), dark);
+  EXPECT_EQ(picture.pixel(50, bottom - 1), dark);
+  EXPECT_EQ(picture.pixel(2, bottom - 2), black);  // the panel's own black inside the bevel
 }
 
 TEST(Artwork, EveryPictureDrawsSomething) {

@@ -45,11 +45,17 @@ TEST(SplashWindow, ControlsAsLaidOut) {
   // Later controls lie over earlier ones: the panel hides the button but its edge.
   EXPECT_EQ(about.childAt(10, 10)->objectName(), "Image1");
   EXPECT_EQ(about.childAt(548, 200)->objectName(), "Button1");
+  // The picture is drawn when the window is first shown, and kept.
   auto* image = about.findChild<QLabel*>("Image1");
-  EXPECT_EQ(image->pixmap().size(), QSize(543, 292));
+  EXPECT_TRUE(image->pixmap().isNull());
 
   about.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+  EXPECT_EQ(image->pixmap().size(), QSize(543, 292));
+  const qint64 drawn = image->pixmap().cacheKey();
+  about.hide();
+  about.show();
+  EXPECT_EQ(image->pixmap().cacheKey(), drawn);
   EXPECT_EQ(about.focusWidget(), about.findChild<QPushButton*>("Button1"));
 }
 

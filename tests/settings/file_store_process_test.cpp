@@ -1,10 +1,12 @@
-// The file store across processes: a writer killed at any moment leaves a whole file, and two
-// writers at once lose neither's changes.
+// The file store across processes: a writer killed at any moment leaves a whole file, a start
+// killed while it seeds leaves the old store or the whole seeded one, and two writers at once
+// lose neither's changes.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <random>
 
@@ -88,6 +90,61 @@ TEST(SettingsFileStoreProcesses, WriterKilledAtAnyMomentLeavesTheOldOrTheNewFile
   FileStore(file).Write(kKey, "after", std::string("ok"));
   EXPECT_EQ(FileStore(file).Read(kKey, "after"), StoreValue(std::string("ok")));
   EXPECT_EQ(FileStore(file).Read(kKey, "counter"), StoreValue(Payload(last_seen)));
+}
+
+TEST(SettingsFileStoreProcesses, SeedingKilledAtAnyMomentLeavesTheOldStoreOrTheWholeSeededOne) {
+  test::TempFolder folder;
+  const auto file = folder.path() / "registry.reg";
+  // Left by another release, with a plug-in chosen since.
+  const std::string old =
+      "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Tessil]\n\"release\"=\"Tessil v2.01\"\n"
+      "\n[HKEY_CURRENT_USER\\Software\\Tessil\\DLL]\n\"filename\"=\"/old/libplugin.so\"\n";
+  // A start that signals when it begins to seed and, left alone, ends when it is done.
+  auto start = [&](int ack) {
+    return Spawn([&, ack] {
+      Settings settings(std::make_unique<FileStore>(file));
+      if (::write(ack, "+", 1) != 1) ::_exit(2);
+      CheckReleaseAndSeed(settings);
+    });
+  };
+  auto begun = [](int ack) {
+    char c;
+    return ::read(ack, &c, 1) == 1;
+  };
+
+  // One start left alone: the whole seeded file, and how long seeding takes.
+  test::WriteBytes(file, old);
+  int acks[2];
+  ASSERT_EQ(::pipe(acks), 0);
+  pid_t pid = start(acks[1]);
+  ASSERT_TRUE(begun(acks[0]));
+  const auto began = std::chrono::steady_clock::now();
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  const auto took = std::chrono::steady_clock::now() - began;
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string seeded = test::ReadBytes(file);
+  ASSERT_NE(seeded.find("\"filename\"=\"\""), seeded.npos);
+
+  // Then starts killed at random moments up to the end of the seeding.
+  std::random_device seed;
+  std::mt19937 random(seed());
+  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(took).count() + 1;
+  int cut_short = 0;
+  for (int round = 1; round <= 40; ++round) {
+    test::WriteBytes(file, old);
+    pid = start(acks[1]);
+    ASSERT_TRUE(begun(acks[0]));
+    ::usleep(static_cast<useconds_t>(random() % span));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) ++cut_short;
+    const std::string left = test::ReadBytes(file);
+    EXPECT_TRUE(left == old || left == seeded) << "round " << round << " left:\n" << left;
+  }
+  ::close(acks[0]);
+  ::close(acks[1]);
+  EXPECT_GT(cut_short, 0) << "no start was killed before it ended";
 }
 
 TEST(SettingsFileStoreProcesses, TwoWritersAtOnceLoseNoChange) {
