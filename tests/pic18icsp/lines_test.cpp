@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "plugins/kit/core/device.h"
+#include "plugins/pic18icsp/engine/eight_bit.h"
 #include "plugins/pic18icsp/engine/family.h"
 
 namespace pic18icsp {
@@ -99,12 +100,18 @@ namespace pic18icsp {
 namespace {
 
 // The families repeat a few facts of the kit's catalogue beside their protocol data: sizes,
-// device IDs and configuration masks must agree, or images and chip would disagree.
+// device IDs and configuration masks must agree, or images and chip would disagree. The kit's
+// rows describe the 14-byte configuration of the 4-bit families only; the 8-bit families' HEX
+// layout (data EEPROM at 31 0000h or 38 0000h, 10 to 35 configuration bytes) has no row there yet.
 TEST(Families, AgreeWithTheCatalogue) {
   for (const Family* family : Families()) {
     for (const Part& part : family->parts) {
       SCOPED_TRACE(part.name);
       const tessil::kit::Device* device = tessil::kit::FindDevice(part.name);
+      if (family->make_engine == kFamilyQ43.make_engine) {
+        EXPECT_EQ(device, nullptr);  // a row for it must then agree like the others
+        continue;
+      }
       ASSERT_NE(device, nullptr);
       EXPECT_EQ(device->program_bytes, part.program_bytes);
       EXPECT_EQ(device->eeprom_bytes, part.eeprom_bytes);

@@ -273,7 +273,10 @@ INSTANTIATE_TEST_SUITE_P(Families, CodeProtection,
                                          ProtectionCase{"PIC18F46Q84", 9, 0xFE, true, true, true},
                                          ProtectionCase{"PIC18F26Q10", 8, 0xFE, true, false, false},
                                          ProtectionCase{"PIC18F47Q10", 8, 0xFD, false, true,
-                                                        false}));
+                                                        false}),
+                         [](const testing::TestParamInfo<ProtectionCase>& info) {
+                           return std::string(info.param.part);
+                         });
 
 TEST(EightBitEngine, APulledCableLeavesAWriteUndone) {
   Rig rig(Spec("PIC18F26Q43"));
