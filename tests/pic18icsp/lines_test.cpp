@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "plugins/kit/core/device.h"
-#include "plugins/pic18icsp/engine/family.h"
+#include "plugins/pic18icsp/engine/four_bit.h"
 
 namespace pic18icsp {
 namespace {
@@ -67,13 +67,18 @@ namespace pic18icsp {
 namespace {
 
 // The families repeat a few facts of the kit's catalogue beside their protocol data: sizes,
-// device IDs and configuration masks must agree, or images and chip would disagree.
+// device IDs and configuration masks must agree, or images and chip would disagree. Every part of
+// the 4-bit families is in the catalogue; a part of another family that is not yet is refused by
+// the plug-in (plugin_test.cpp), never programmed from an image of another part.
 TEST(Families, AgreeWithTheCatalogue) {
   for (const Family* family : Families()) {
     for (const Part& part : family->parts) {
       SCOPED_TRACE(part.name);
       const tessil::kit::Device* device = tessil::kit::FindDevice(part.name);
-      ASSERT_NE(device, nullptr);
+      if (family->make_engine == kFamilyFxx2.make_engine) {
+        ASSERT_NE(device, nullptr);
+      }
+      if (!device) continue;
       EXPECT_EQ(device->program_bytes, part.program_bytes);
       EXPECT_EQ(device->eeprom_bytes, part.eeprom_bytes);
       EXPECT_EQ(device->device_id, part.device_id);
