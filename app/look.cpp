@@ -204,6 +204,15 @@ QPixmap Picture(const QString& name, QSize size) {
   return pixmap;
 }
 
+void PictureLabel::SetPicture(const QString& name) {
+  picture_ = name;
+}
+
+void PictureLabel::showEvent(QShowEvent* event) {
+  if (pixmap().isNull() && !picture_.isEmpty()) setPixmap(Picture(picture_, size()));
+  QLabel::showEvent(event);
+}
+
 QIcon ApplicationIcon() {
   QIcon icon;
   for (int side : {16, 24, 32, 48, 64}) icon.addPixmap(Picture("tessil.svg", {side, side}));
