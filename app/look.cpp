@@ -6,11 +6,13 @@
 #include <QMenu>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QResource>
 #include <QStyleFactory>
 #include <QStyleOption>
-#include <QSvgRenderer>
 #include <algorithm>
 #include <array>
+
+#include "app/svg_drawing.h"
 
 // Outside any namespace, as Qt's resource initialiser requires. The pictures
 // live in a static library, so the linker would otherwise drop them.
@@ -196,12 +198,16 @@ QStyle* MakeStyle() {
 QPixmap Picture(const QString& name, QSize size) {
   static const bool loaded = (LoadArtwork(), true);
   (void)loaded;
-  QSvgRenderer renderer(QStringLiteral(":/artwork/") + name);
-  QPixmap pixmap(size);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  renderer.render(&painter);
-  return pixmap;
+  // The pictures of the first frame were drawn when the program was built.
+  const QResource drawn(
+      QStringLiteral(":/drawn/%1@%2x%3").arg(name).arg(size.width()).arg(size.height()));
+  if (const QByteArray pixels = drawn.uncompressedData();
+      pixels.size() == qsizetype(size.width()) * size.height() * 4) {
+    const QImage image(reinterpret_cast<const uchar*>(pixels.constData()), size.width(),
+                       size.height(), QImage::Format_ARGB32_Premultiplied);
+    return QPixmap::fromImage(image.copy());
+  }
+  return QPixmap::fromImage(DrawSvg(QStringLiteral(":/artwork/") + name, size));
 }
 
 void PictureLabel::SetPicture(const QString& name) {
