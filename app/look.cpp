@@ -2,6 +2,7 @@
 
 #include <qdrawutil.h>
 
+#include <QFontDatabase>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -40,12 +41,29 @@ const FaceInfo& Info(Face face) {
   return table.at(static_cast<std::size_t>(face));
 }
 
+// The face's first installed family, looked up once. A font naming the others
+// too would ask the font configuration for its fallback faces as it is first
+// used, for glyphs that the program's texts never need; a glyph missing from
+// the face still finds a fallback when it is drawn.
+const QString& Family(Face face) {
+  static std::array<QString, 5> found;
+  QString& family = found.at(static_cast<std::size_t>(face));
+  if (family.isEmpty()) {
+    static const QStringList installed = QFontDatabase::families();
+    const QStringList& families = Info(face).families;
+    const auto first = std::find_if(families.begin(), families.end(), [](const QString& f) {
+      return installed.contains(f, Qt::CaseInsensitive);
+    });
+    family = first != families.end() ? *first : families.front();
+  }
+  return family;
+}
+
 }  // namespace
 
 QFont MakeFont(const FontSpec& wanted) {
   const FaceInfo& info = Info(wanted.face);
-  QFont font(info.families.front());
-  font.setFamilies(info.families);
+  QFont font(Family(wanted.face));
   font.setStyleHint(info.hint);
   font.setFixedPitch(wanted.face == Face::Mono || wanted.face == Face::Digits);
   font.setPixelSize(wanted.pixels);

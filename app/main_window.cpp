@@ -202,8 +202,8 @@ void TMainWindow::BuildControls() {
   std::array<QWidget*, 4> parents{};
   for (std::size_t i = 0; i < kBoxes.size(); ++i) {
     auto* box = Make<QGroupBox>(this, kBoxes[i].name, kBoxes[i].geometry);
-    box->setTitle(kBoxes[i].title);
     box->setFont(MakeFont(kControlFont));
+    box->setTitle(kBoxes[i].title);
     parents[i] = box;
   }
   parents[Window] = this;
