@@ -606,6 +606,7 @@ std::optional<std::string> TMainWindow::RunFileDialog(QFileDialog& dialog,
     if (suffix.startsWith('.')) suffix.remove(0, 1);
     dialog.setDefaultSuffix(suffix);
   }
+  if (setup.folder) dialog.setDirectory(QFile::decodeName(setup.folder->c_str()));
   if (setup.fileName) {
     if (setup.fileName->empty()) {
       // selectFile ignores an empty name, so the last choice would stay

@@ -10,12 +10,13 @@
 #include <cstring>
 #include <random>
 
-#include "plugins/pic18sim/core/atomic_file.h"
-#include "plugins/pic18sim/core/intel_hex.h"
+#include "common/atomic_file.h"
+#include "plugins/kit/core/intel_hex.h"
 
 namespace {
 
-using namespace pic18sim;
+using namespace tessil::kit;
+using tessil::WriteFileAtomically;
 
 const Device& Part() {
   return *FindDevice("PIC18F6720");

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "images/hex_text.h"
+#include "common/hex_text.h"
 
 namespace tessil {
 

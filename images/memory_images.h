@@ -9,13 +9,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/image_kind.h"
+
 namespace tessil {
 
 class PluginHost;
-
-// The image kinds the plug-in's image entry points take; equal to the
-// display selector's index.
-enum ImageKind : std::int32_t { kFileImage = 0, kChipImage = 1 };
 
 // Word i holds the device bytes 2i (low) and 2i+1 (high). The vector's size
 // is the count the plug-in reported when the array was made; every use of an

@@ -73,7 +73,7 @@ void Commands::SB_saveClick() {
   if (!PathFits(v_, *path)) return;
   v_.SetStatusText(StatusPanel::Activity, text::kSaving + *path);
   const int kind = v_.SelectorIndex();
-  if ((kind != kFileImage && kind != kChipImage) || s_.images.DisplayedImage == nullptr) return;
+  if (!IsImageKind(kind) || s_.images.DisplayedImage == nullptr) return;
   CopyDisplayedToPlugin(s_.images, static_cast<ImageKind>(kind), s_.plugin);
   if (s_.plugin.UnParseFile(path->c_str(), kind) == TESSIL_REFUSED) {
     v_.ShowMessage(text::kSaveFailed, text::kHexCaption, MessageIcon::Stop);

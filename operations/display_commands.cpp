@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <span>
 
+#include "common/hex_text.h"
 #include "images/grid_page.h"
-#include "images/hex_text.h"
 #include "operations/commands.h"
 #include "operations/polling_pause.h"
 
@@ -11,9 +11,6 @@ namespace tessil {
 
 namespace {
 constexpr std::size_t kIdDigits = 2 * TESSIL_ID_BYTES;
-
-// Kind of an index of the selector, for the commands that act only on 0 or 1.
-bool IsImageKind(int index) { return index == kFileImage || index == kChipImage; }
 }  // namespace
 
 void Commands::ScrollBar1Change() {

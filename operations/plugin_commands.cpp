@@ -1,4 +1,5 @@
 // The plug-in loader, the polling timer and its guard, and the two mode toggles.
+#include "common/plugin_folder.h"
 #include "operations/commands.h"
 #include "operations/messages.h"
 
@@ -38,8 +39,12 @@ void Commands::SelectPICClick() {
   // The key is opened before the dialog, so it is current even when the user
   // cancels; a store without it reads and writes the key current before.
   s_.settings->OpenKey(keys::kDll);
+  const std::string stored = s_.settings->ReadString("filename");
+  // With no plug-in chosen yet, the dialog starts among the installed ones.
   const auto chosen = v_.RunOpenDialog(
-      {.filter = "*.so|*.so", .fileName = s_.settings->ReadString("filename")});
+      {.filter = "*.so|*.so",
+       .fileName = stored,
+       .folder = stored.empty() ? std::optional(PluginFolder().string()) : std::nullopt});
   if (!chosen) return;
   LoadPlugin(*chosen);
   // Stored refused or not, so the next start tries the same file again.

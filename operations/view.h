@@ -46,6 +46,7 @@ struct FileDialogSetup {
   std::optional<std::string> fileName{};
   std::optional<std::string> title{};
   std::optional<std::string> defaultExtension{};
+  std::optional<std::string> folder{};  // the folder shown when fileName names none
 };
 
 enum class Timer { Splash /* Timer1 */, Polling /* Timer2 */ };

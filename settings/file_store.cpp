@@ -1,7 +1,6 @@
 #include "settings/file_store.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -9,10 +8,12 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <system_error>
 #include <utility>
+
+#include "common/text.h"
+#include "common/xdg.h"
 
 namespace tessil {
 namespace fs = std::filesystem;
@@ -278,10 +279,7 @@ KeyTree ParseRegFile(std::string_view text, const fs::path& file) {
   if (text.empty()) return tree;
   std::optional<std::size_t> section;  // the key the following values belong to
   int number = 0;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t end = std::min(text.find('\n', pos), text.size());
-    const std::string_view raw = text.substr(pos, end - pos);
-    pos = end + 1;
+  for (std::string_view raw; NextLine(text, raw);) {
     LineParser line(Trim(raw), file, ++number);
     if (number == 1) {
       if (!EqualsNoCase(line.rest(), kHeader) && !EqualsNoCase(line.rest(), kUnicodeHeader))
@@ -490,23 +488,12 @@ void FileStore::Save(const fs::path& target, const fs::path& folder) {
 }
 
 fs::path DefaultStorePath() {
-  fs::path base;
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config && *config && fs::path(config).is_absolute()) {
-    base = config;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-      const passwd* user = ::getpwuid(::getuid());
-      home = user ? user->pw_dir : nullptr;
-    }
-    if (!home || !*home)
-      throw SettingsError(
-          "Cannot find a folder for the settings: neither HOME nor "
-          "XDG_CONFIG_HOME is set");
-    base = fs::path(home) / ".config";
-  }
-  return base / "tessil" / "registry.reg";
+  const std::optional<fs::path> base = ConfigHome();
+  if (!base)
+    throw SettingsError(
+        "Cannot find a folder for the settings: neither HOME nor "
+        "XDG_CONFIG_HOME is set");
+  return *base / "tessil" / "registry.reg";
 }
 
 }  // namespace tessil

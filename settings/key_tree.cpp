@@ -11,19 +11,11 @@ namespace {
 
 using namespace std::string_view_literals;
 
-char Fold(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool HasLineBreakOrNul(std::string_view s) {
   return s.find_first_of("\r\n\0"sv) != s.npos;
 }
 
 }  // namespace
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return Fold(x) == Fold(y); });
-}
 
 std::string FormatValue(const StoreValue& value) {
   if (const auto* number = std::get_if<std::uint32_t>(&value)) {

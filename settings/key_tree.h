@@ -10,13 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "common/text.h"
 #include "settings/settings.h"
 
 namespace tessil {
-
-// ASCII-only case folding: names are single-byte text and the registry folds the same way for
-// every name this program uses.
-bool EqualsNoCase(std::string_view a, std::string_view b);
 
 // The registry export notation of a value: "text" with \\ and \" escaped, or dword:0000000a.
 std::string FormatValue(const StoreValue& value);

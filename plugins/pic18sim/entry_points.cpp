@@ -6,16 +6,28 @@
 #include <exception>
 #include <string_view>
 
-#include "plugins/pic18sim/core/program_store.h"
+#include "plugins/kit/core/plugin_settings.h"
 #include "plugins/pic18sim/core/simulator.h"
 #include "plugins/pic18sim/qt/qt_ui.h"
 
 namespace {
 
-pic18sim::Simulator& Sim() {
+// Made by the first call, which is _ShowDLL: its window is the owner of any message the
+// start-up has (an unreadable chip file, say).
+pic18sim::Simulator& Sim(std::uintptr_t owner) {
   static pic18sim::qt::QtUi ui;
-  static pic18sim::Simulator simulator({.open_store = pic18sim::OpenProgramStore, .ui = &ui});
+  static pic18sim::Simulator simulator(
+      {.open_store = tessil::kit::OpenProgramStore, .ui = &ui, .owner = owner});
   return simulator;
+}
+
+// The window among an entry point's arguments: _ShowDLL's and _ShowSettings' only argument.
+std::uintptr_t Owner(std::uintptr_t owner) {
+  return owner;
+}
+template <class... Args>
+std::uintptr_t Owner(Args...) {
+  return 0;
 }
 
 // What an entry point reports when it could not run at all: the code its caller takes for
@@ -44,9 +56,9 @@ std::uint8_t Guarded(std::string_view name, Call call) noexcept {
 
 }  // namespace
 
-#define PIC18SIM_FORWARD(name, params, args)                \
-  uint8_t tessil_##name params {                            \
-    return Guarded(#name, [&] { return Sim().name args; }); \
+#define PIC18SIM_FORWARD(name, params, args)                          \
+  uint8_t tessil_##name params {                                      \
+    return Guarded(#name, [&] { return Sim(Owner args).name args; }); \
   }
 TESSIL_PLUGIN_ENTRIES(PIC18SIM_FORWARD)
 #undef PIC18SIM_FORWARD

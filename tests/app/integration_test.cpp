@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -154,6 +155,41 @@ TEST_F(Integration, LoadProgramReadSaveAndErase) {
   EXPECT_EQ(messages, (std::vector<Shown>{{text::kDllCaption, text::kBlank, QMessageBox::Warning}}));
   EXPECT_EQ(Cell(1, 1), "FFFF");
   EXPECT_EQ(Panel(1), text::kReadComplete);
+}
+
+// The plug-in says why it refused a file, over the main window, before the program's own
+// message; the program's message and the rest of Load stay as they are.
+TEST_F(Integration, ARefusedFileIsExplainedBeforeTheProgramsMessage) {
+  Start();
+  const fs::path bad = dir / "bad.hex";
+  pic18sim::test::WriteText(bad, ":020010001234A8\n:020010001234A9\n:00000001FF\n");
+  struct PluginMessage {
+    std::string text;
+    QWidget* parent;
+    std::size_t program_messages_before;
+  };
+  std::vector<PluginMessage> explained;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(top);
+      if (box && box->objectName() == "pic18simMessage" && box->isVisible()) {
+        explained.push_back({box->text().toStdString(), box->parentWidget(), messages.size()});
+        box->accept();
+      }
+    }
+  });
+  answer.start(20);
+  answers.push_back(bad.string());
+  Button("SB_load")->click();
+  answer.stop();
+
+  ASSERT_EQ(explained.size(), 1u);
+  EXPECT_EQ(explained[0].text, "HEX file refused: " + bad.string() + ": line 2: bad checksum");
+  EXPECT_EQ(explained[0].parent, window.get());
+  EXPECT_EQ(explained[0].program_messages_before, 0u);
+  EXPECT_EQ(messages, (std::vector<Shown>{
+                          {text::kHexCaption, text::kFileRefused, QMessageBox::Critical}}));
 }
 
 TEST_F(Integration, AProtectedChipReportsItselfLocked) {

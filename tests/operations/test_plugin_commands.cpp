@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -195,6 +196,7 @@ TEST_P(SelectPlugin, OffersTheStoredFileAndStoresTheChoice) {
   ASSERT_EQ(v.openSetups.size(), 1u);
   EXPECT_EQ(v.openSetups[0].filter, "*.so|*.so");
   EXPECT_EQ(v.openSetups[0].fileName, "/old/libold.so");
+  EXPECT_EQ(v.openSetups[0].folder, std::nullopt);  // the stored file's own folder
   EXPECT_EQ(s.plugin.Accepted(), test.accepted);
   EXPECT_EQ(Stored("filename"), test.stored);
   EXPECT_EQ(s.settings->CurrentKey(), std::optional<std::string>(keys::kDll));
@@ -211,6 +213,18 @@ INSTANTIATE_TEST_SUITE_P(
                     SelectCase{"Refused", "missing:_PowerOn", false, "missing:_PowerOn", 1},
                     SelectCase{"Cancelled", std::nullopt, false, "/old/libold.so", 0}),
     [](const auto& info) { return info.param.name; });
+
+// With no plug-in chosen yet, the dialog starts among the installed plug-ins; the initial
+// file name stays the stored (empty) one.
+TEST_F(PluginCommandsTest, SelectWithNoFileStoredOpensInThePluginFolder) {
+  store_->Write(keys::kDll, "filename", std::string());
+  c.SelectPICClick();
+  ASSERT_EQ(v.openSetups.size(), 1u);
+  EXPECT_EQ(v.openSetups[0].fileName, "");
+  // The tests run from the build folder, whose plugins/ holds the simulator.
+  EXPECT_EQ(v.openSetups[0].folder,
+            (std::filesystem::path(std::getenv("TESSIL_BUILD_DIR")) / "plugins").string());
+}
 
 // A store whose plug-in key was deleted by hand: the open fails, so the
 // dialog offers and the choice lands in the key that was current before.

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-#include "plugins/pic18sim/core/intel_hex.h"
+#include "plugins/kit/core/intel_hex.h"
 #include "tests/pic18sim/test_support.h"
 
 namespace pic18sim {
@@ -33,12 +33,16 @@ class FakeUi : public Ui {
     config_shown = form;
     return config_reply;
   }
-  void ReportError(std::string_view text) override { errors.emplace_back(text); }
+  void ReportError(std::uintptr_t owner, std::string_view text) override {
+    errors.emplace_back(text);
+    owners.push_back(owner);
+  }
 
   std::uint32_t cancel_at = 0;  // the step at which the user cancels; 0: never
   std::vector<std::string> titles;
   std::uint32_t total_steps = 0;
   std::vector<std::string> errors;
+  std::vector<std::uintptr_t> owners;  // the window each error was shown over
   SettingsForm settings_shown;
   std::optional<SettingsForm> settings_reply;
   ConfigForm config_shown;
@@ -77,9 +81,10 @@ Image Sample(const Device& device, unsigned seed = 1) {
 
 class SimulatorTest : public ::testing::Test {
  protected:
-  std::unique_ptr<Simulator> Make() {
+  std::unique_ptr<Simulator> Make(std::uintptr_t owner = 0) {
     auto sim = std::make_unique<Simulator>(SimulatorOptions{
-        dir / "data" / "chip.hex", [this] { return std::make_unique<StoreRef>(store); }, &ui});
+        dir / "data" / "chip.hex", [this] { return std::make_unique<StoreRef>(store); }, &ui,
+        "/usr/share/gputils/header", owner});
     sim->SetRowTime(std::chrono::microseconds(0));
     return sim;
   }
@@ -331,9 +336,10 @@ TEST_F(SimulatorTest, TheChipIsKeptInItsFileAcrossRuns) {
 
 TEST_F(SimulatorTest, AnUnreadableChipFileIsKeptAsideNotOverwritten) {
   test::WriteText(dir / "data" / "chip.hex", "not a HEX file\n");
-  auto sim = Make();
+  auto sim = Make(/*owner=*/0x4200007);
   EXPECT_TRUE(sim->chip().Blank());
   EXPECT_THAT(ui.errors, ::testing::ElementsAre(HasSubstr("chip.hex.unreadable")));
+  EXPECT_EQ(ui.owners, std::vector<std::uintptr_t>{0x4200007});  // over the program's window
   EXPECT_EQ(test::ReadText(dir / "data" / "chip.hex.unreadable"), "not a HEX file\n");
 }
 
@@ -363,13 +369,20 @@ TEST_F(SimulatorTest, ChangingTheChipTypeSwapsTheChipInTheSocket) {
   EXPECT_EQ(Make()->chip().cells().program, image.program);
 }
 
-TEST_F(SimulatorTest, ARefusedFileLeavesThePreviousImage) {
+// The reason for a refusal (file, line, what is wrong) is shown over the window the program
+// named in _ShowDLL, before the program's own message.
+TEST_F(SimulatorTest, ARefusedFileLeavesThePreviousImageAndSaysWhy) {
   auto sim = Make();
+  sim->ShowDLL(0x4200007);
   Load(*sim, Sample(sim->device()));
   const Image before = *sim->image(0);
   test::WriteText(dir / "bad.hex", ":020010001234A9\n:00000001FF\n");
+  ui.errors.clear();
   EXPECT_EQ(sim->ParseFile((dir / "bad.hex").c_str()), 1);
   EXPECT_THAT(sim->last_file_error(), HasSubstr("line 1: bad checksum"));
+  EXPECT_EQ(ui.errors, std::vector<std::string>{"HEX file refused: " + (dir / "bad.hex").string() +
+                                                ": line 1: bad checksum"});
+  EXPECT_EQ(ui.owners, std::vector<std::uintptr_t>{0x4200007});
   EXPECT_EQ(sim->ParseFile(nullptr), 1);
   EXPECT_EQ(sim->ParseFile(dir.path().c_str()), 1);
   EXPECT_EQ(*sim->image(0), before);

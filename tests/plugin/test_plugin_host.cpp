@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <string>
 
 #include "plugin/plugin_host.h"
 #include "tests/fakes/plugin_files.h"
@@ -276,31 +278,68 @@ TEST(PluginHost, KeepsALibraryUnloadedDuringOneOfItsCallsUntilTheCallReturns) {
   EXPECT_FALSE(host.Accepted());
 }
 
-// The installed header and pkg-config file are enough to build a plug-in
-// outside the source tree.
-TEST(InstalledInterface, BuildsAPluginThatTheHostAccepts) {
+// What `cmake --install` gives a plug-in author, in a prefix of its own.
+class InstalledInterface : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(build && source);
+    ASSERT_NE(mkdtemp(prefix.data()), nullptr);
+    const std::string install = std::string(TESSIL_CMAKE_COMMAND) + " --install '" + build +
+                                "' --component plugin-dev --prefix '" + prefix + "' >/dev/null";
+    ASSERT_EQ(std::system(install.c_str()), 0) << install;
+  }
+  void TearDown() override { std::filesystem::remove_all(prefix); }
+
+  // The host accepts the plug-in and its calls arrive (the template reports no programmer).
+  static void ExpectAccepted(const std::string& plugin) {
+    PluginHost host;
+    EXPECT_TRUE(host.Load(plugin)) << host.LastError();
+    EXPECT_EQ(host.IsHWPresent(), TESSIL_HW_ABSENT);
+    host.Unload();
+  }
+
   const char* build = std::getenv("TESSIL_BUILD_DIR");
   const char* source = std::getenv("TESSIL_SOURCE_DIR");
-  ASSERT_TRUE(build && source);
   std::string prefix = testing::TempDir() + "tessil_install_XXXXXX";
-  ASSERT_NE(mkdtemp(prefix.data()), nullptr);
-  const std::string plugin = prefix + "/libminimal.so";
-  const std::string install = std::string(TESSIL_CMAKE_COMMAND) + " --install '" + build +
-                              "' --component plugin-dev --prefix '" + prefix + "' >/dev/null";
-  ASSERT_EQ(std::system(install.c_str()), 0) << install;
-  EXPECT_TRUE(std::filesystem::exists(prefix + "/include/tessil/plugin.h"));
-  const std::string compile = "export PKG_CONFIG_PATH='" + prefix + "/share/pkgconfig'; " +
-                              TESSIL_C_COMPILER +
-                              " -std=c11 -Wall -Wextra -Wno-unused-parameter -Werror -shared -fPIC"
-                              " -fvisibility=hidden $(pkg-config --cflags tessil-plugin) '" +
-                              source + "/tests/plugin/outside_plugin.c' -o '" + plugin + "'";
-  ASSERT_EQ(std::system(compile.c_str()), 0) << compile;
+  // Shell words that point pkg-config at the prefix and name the compiler.
+  std::string ToolEnvironment() const {
+    return "export PKG_CONFIG_PATH='" + prefix + "/share/pkgconfig' CC='" + TESSIL_C_COMPILER +
+           "'; ";
+  }
+};
 
-  PluginHost host;
-  EXPECT_TRUE(host.Load(plugin)) << host.LastError();
-  EXPECT_EQ(host.IsHWPresent(), TESSIL_HW_ABSENT);
-  host.Unload();
-  std::filesystem::remove_all(prefix);
+// The template, compiled with flags from pkg-config, which also names the plug-in folder.
+TEST_F(InstalledInterface, TheTemplateBuildsWithPkgConfig) {
+  const std::string plugin = prefix + "/libmy_plugin.so";
+  const std::string compile =
+      ToolEnvironment() +
+      "\"$CC\" -std=c11 -Wall -Wextra -Werror -shared -fPIC -fvisibility=hidden"
+      " $(pkg-config --cflags tessil-plugin) '" +
+      prefix + "/share/tessil/plugin-template/my_plugin.c' -o '" + plugin + "'";
+  ASSERT_EQ(std::system(compile.c_str()), 0) << compile;
+  ExpectAccepted(plugin);
+
+  const std::string query =
+      ToolEnvironment() + "pkg-config --variable=plugindir tessil-plugin > '" + prefix + "/dir'";
+  ASSERT_EQ(std::system(query.c_str()), 0);
+  std::ifstream answer(prefix + "/dir");
+  std::string folder;
+  std::getline(answer, folder);
+  EXPECT_EQ(std::filesystem::weakly_canonical(folder),
+            std::filesystem::weakly_canonical(prefix + "/lib/tessil/plugins"));
+}
+
+// The template as an author starts from it: copied out of the prefix and built with CMake,
+// which finds the interface through find_package(TessilPlugin).
+TEST_F(InstalledInterface, TheTemplateBuildsWithCMakeOutOfTheTree) {
+  const std::string copy = prefix + "/mine";
+  const std::string steps =
+      ToolEnvironment() + "cp -r '" + prefix + "/share/tessil/plugin-template' '" + copy +
+      "' && '" + TESSIL_CMAKE_COMMAND + "' -S '" + copy + "' -B '" + copy +
+      "/build' -DCMAKE_PREFIX_PATH='" + prefix + "' -DCMAKE_C_FLAGS='-Wall -Wextra -Werror'" +
+      " >/dev/null && '" + TESSIL_CMAKE_COMMAND + "' --build '" + copy + "/build' >/dev/null";
+  ASSERT_EQ(std::system(steps.c_str()), 0) << steps;
+  ExpectAccepted(copy + "/build/libmy_plugin.so");
 }
 
 }  // namespace

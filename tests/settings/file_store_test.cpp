@@ -98,7 +98,10 @@ TEST_P(SettingsMalformedFile, IsReportedWithPathAndLineAndNeverWrittenOver) {
   EXPECT_THROW(store.CreateKey("\\Software\\Tessil"), SettingsError);
   EXPECT_THROW(store.Write("\\Software\\Tessil", "release", std::string("x")), SettingsError);
   EXPECT_EQ(test::ReadBytes(file_), GetParam().text);
-  EXPECT_FALSE(fs::exists(fs::path(file_) += ".tmp"));
+  // Nothing beside the file and its lock: no temporary copy was made or left.
+  for (const auto& entry : fs::directory_iterator(file_.parent_path()))
+    EXPECT_TRUE(entry.path() == file_ || entry.path() == (fs::path(file_) += ".lock"))
+        << entry.path();
 }
 
 const std::string kHead = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Tessil]\n";

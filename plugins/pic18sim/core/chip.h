@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <span>
 
-#include "plugins/pic18sim/core/device.h"
-#include "plugins/pic18sim/core/image.h"
+#include "plugins/kit/core/device.h"
+#include "plugins/kit/core/image.h"
+#include "plugins/pic18sim/core/kit.h"
 
 namespace pic18sim {
 

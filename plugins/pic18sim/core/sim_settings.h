@@ -1,6 +1,6 @@
 // What the plug-in keeps in the program's settings store: the thirteen values of a
-// parallel-port programmer under \Software\Tessil\DLL\Settings, and the simulation's own
-// switches under \Software\Tessil\DLL\Simulator.
+// parallel-port programmer (read and written by the kit), and the simulation's own switches
+// under \Software\Tessil\DLL\Simulator.
 #pragma once
 
 #include <array>
@@ -10,16 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "plugins/kit/core/plugin_settings.h"
+#include "plugins/pic18sim/core/kit.h"
 #include "settings/settings.h"
 
 namespace pic18sim {
 
-inline constexpr const char* kHardwareKey = tessil::keys::kDllSettings;
 inline constexpr char kSimulatorKey[] = "\\Software\\Tessil\\DLL\\Simulator";
-
-// The lines of the programmer (mask and inversion each), two delays and the port address,
-// with the defaults the program seeds them with.
-inline constexpr std::span kHardwareValues{tessil::kPluginValueDefaults};
 
 // The simulation's switches and their value names in the store.
 struct Switches {
@@ -35,7 +32,7 @@ struct Switches {
 };
 
 struct SettingsForm {
-  std::array<std::uint32_t, kHardwareValues.size()> hardware{};
+  HardwareValues hardware{};
   Switches switches;
 
   bool operator==(const SettingsForm&) const = default;
@@ -46,9 +43,5 @@ struct SettingsForm {
 SettingsForm LoadSettings(const tessil::Store& store);
 // Creates both keys when missing and writes every value.
 void SaveSettings(tessil::Store& store, const SettingsForm& form);
-
-// A whole number from 0 to 4294967295, decimal or hexadecimal after "0x"; surrounding spaces
-// are allowed.
-std::optional<std::uint32_t> ParseUnsigned(std::string_view text);
 
 }  // namespace pic18sim

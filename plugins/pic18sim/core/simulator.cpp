@@ -1,8 +1,6 @@
 #include "plugins/pic18sim/core/simulator.h"
 
-#include <pwd.h>
 #include <tessil/plugin.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,9 +11,11 @@
 #include <span>
 #include <thread>
 
-#include "plugins/pic18sim/core/atomic_file.h"
-#include "plugins/pic18sim/core/config_header.h"
-#include "plugins/pic18sim/core/intel_hex.h"
+#include "common/atomic_file.h"
+#include "common/image_kind.h"
+#include "common/xdg.h"
+#include "plugins/kit/core/config_header.h"
+#include "plugins/kit/core/intel_hex.h"
 
 namespace pic18sim {
 namespace {
@@ -44,20 +44,11 @@ std::string Quoted(const char* path) {
   return quoted.append(path).append(1, '"');
 }
 
-std::filesystem::path HomeFolder() {
-  const char* home = std::getenv("HOME");
-  if (home && *home) return home;
-  const passwd* entry = ::getpwuid(::getuid());
-  return entry && entry->pw_dir ? entry->pw_dir : "/tmp";
-}
-
 }  // namespace
 
 std::filesystem::path DefaultChipPath() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  std::filesystem::path base = data && *data && data[0] == '/' ? std::filesystem::path(data)
-                                                               : HomeFolder() / ".local" / "share";
-  return base / "tessil" / "pic18sim" / "chip.hex";
+  // Without any home folder the chip lives in /tmp for this session rather than nowhere.
+  return tessil::DataHome().value_or("/tmp/.local/share") / "tessil" / "pic18sim" / "chip.hex";
 }
 
 // Shows a device operation's progress and tells whether the user cancelled it.
@@ -78,12 +69,14 @@ class Simulator::ProgressScope {
 Simulator::Simulator(SimulatorOptions options)
     : options_(std::move(options)),
       ui_(options_.ui ? *options_.ui : default_ui_),
-      chip_(DefaultDevice()) {
+      chip_(DefaultDevice()),
+      images_(DefaultDevice()),
+      owner_(options_.owner) {
   if (options_.open_store) {
     try {
       switches_ = LoadSettings(*options_.open_store()).switches;
     } catch (const std::exception& e) {
-      ui_.ReportError(
+      ReportError(
           std::string("The simulator's settings could not be read, the defaults stand in: ") +
           e.what());
     }
@@ -95,14 +88,6 @@ std::uint8_t Simulator::Record(std::string name, std::string args, std::uint8_t 
   if (calls_.size() == kCallLogLimit) calls_.pop_front();
   calls_.push_back({std::move(name), std::move(args), result});
   return result;
-}
-
-Image* Simulator::MutableImage(std::int32_t kind) {
-  return kind == 0 || kind == 1 ? &images_[static_cast<std::size_t>(kind)] : nullptr;
-}
-
-const Image* Simulator::image(std::int32_t kind) const {
-  return kind == 0 || kind == 1 ? &images_[static_cast<std::size_t>(kind)] : nullptr;
 }
 
 void Simulator::Wait(std::chrono::microseconds time) const {
@@ -152,8 +137,8 @@ std::optional<Chip> Simulator::ReadChipFile(const std::filesystem::path& file, c
 
 void Simulator::SaveChip(const std::filesystem::path& file, const Chip& chip) {
   std::string error =
-      WriteFileAtomically(file, FormatHex(chip.cells(), chip.device(), chip.device_id()));
-  if (!error.empty()) ui_.ReportError("The simulated chip could not be saved: " + error);
+      tessil::WriteFileAtomically(file, FormatHex(chip.cells(), chip.device(), chip.device_id()));
+  if (!error.empty()) ReportError("The simulated chip could not be saved: " + error);
 }
 
 std::optional<Chip> Simulator::TakeChip(const std::filesystem::path& file, const Device& wanted) {
@@ -165,8 +150,8 @@ std::optional<Chip> Simulator::TakeChip(const std::filesystem::path& file, const
     kept += ".unreadable";
     std::error_code ec;
     std::filesystem::rename(file, kept, ec);
-    ui_.ReportError(error + "\nIt was " + (ec ? "left as it is" : "kept as " + kept.string()) +
-                    "; an erased " + std::string(wanted.name) + " is in the socket.");
+    ReportError(error + "\nIt was " + (ec ? "left as it is" : "kept as " + kept.string()) +
+                "; an erased " + std::string(wanted.name) + " is in the socket.");
   }
   return chip;
 }
@@ -176,7 +161,7 @@ void Simulator::LoadChip() {
   if (!wanted) wanted = &DefaultDevice();
   switches_.chip = std::string(wanted->name);
   chip_ = TakeChip(options_.chip_file, *wanted).value_or(Chip(*wanted));
-  images_ = {ErasedImage(chip_.device()), ErasedImage(chip_.device())};
+  images_ = ImagePair(chip_.device());
   // A chip of another type in the socket is put aside for the one selected.
   if (&chip_.device() != wanted) SelectChip(wanted->name);
 }
@@ -190,7 +175,7 @@ bool Simulator::SelectChip(std::string_view type) {
   std::optional<Chip> spare = TakeChip(SparePath(*device), *device);
   chip_ = spare && &spare->device() == device ? std::move(*spare) : Chip(*device);
   SaveChip(options_.chip_file, chip_);
-  for (Image& image : images_) image = FitImage(image, *device);
+  images_.Refit(*device);
   return true;
 }
 
@@ -204,6 +189,7 @@ void Simulator::ApplySwitches(const Switches& switches) {
 // --- images and files -------------------------------------------------------------------------
 
 std::uint8_t Simulator::ShowDLL(std::uintptr_t owner) {
+  owner_ = owner;
   return Record("_ShowDLL", Args({static_cast<long long>(owner)}), kOk);
 }
 
@@ -214,13 +200,13 @@ std::uint8_t Simulator::ParseFile(const char* path) {
   } else if (HexResult hex = ReadHexFile(path, device()); !hex.ok()) {
     last_file_error_ = hex.error;
   } else {
-    images_[0] = std::move(hex.image);
+    *images_.get(tessil::kFileImage) = std::move(hex.image);
     last_file_error_.clear();
     result = kOk;
   }
-  // The program tells the user the file was refused; the reason goes to the log.
-  if (result != kOk)
-    std::fprintf(stderr, "pic18sim: HEX file refused: %s\n", last_file_error_.c_str());
+  // The program only says that the file was refused; the reason (file, line, what is wrong)
+  // is shown first, in a message over the program's window.
+  if (result != kOk) ReportError("HEX file refused: " + last_file_error_);
   return Record("_ParseFile", Quoted(path), result);
 }
 
@@ -230,50 +216,36 @@ std::uint8_t Simulator::UnParseFile(const char* path, std::int32_t kind) {
   if (!path || !*path || !source) {
     last_file_error_ = source ? "no file name given" : "no image of kind " + std::to_string(kind);
   } else {
-    last_file_error_ = WriteFileAtomically(path, FormatHex(*source, device()));
+    last_file_error_ = tessil::WriteFileAtomically(path, FormatHex(*source, device()));
     if (last_file_error_.empty()) result = kOk;
   }
-  if (result != kOk)
-    std::fprintf(stderr, "pic18sim: HEX file not written: %s\n", last_file_error_.c_str());
+  if (result != kOk) ReportError("HEX file not written: " + last_file_error_);
   return Record("_UnParseFile", Quoted(path) + "," + std::to_string(kind), result);
 }
 
 std::uint8_t Simulator::GetMemorySize(std::uint32_t* count, std::int32_t kind) {
-  bool ok = count && image(kind);
-  if (ok) *count = device().words();
-  return Record("_GetMemorySize", Args({kind}), ok ? kOk : kNoAnswer);
+  return Record("_GetMemorySize", Args({kind}), images_.GetMemorySize(count, kind));
 }
 
 std::uint8_t Simulator::GetMemoryBuffer(std::uint16_t* words, std::int32_t kind) {
-  const Image* source = image(kind);
-  if (words && source) CopyWords(*source, std::span(words, device().words()));
-  return Record("_GetMemoryBuffer", Args({kind}), words && source ? kOk : kNoAnswer);
+  return Record("_GetMemoryBuffer", Args({kind}), images_.GetMemoryBuffer(words, kind));
 }
 
 std::uint8_t Simulator::SetMemoryBuffer(const std::uint16_t* words, std::int32_t kind) {
-  Image* target = MutableImage(kind);
-  if (words && target) SetWords(*target, std::span(words, device().words()));
-  return Record("_SetMemoryBuffer", Args({kind}), words && target ? kOk : kNoAnswer);
+  return Record("_SetMemoryBuffer", Args({kind}), images_.SetMemoryBuffer(words, kind));
 }
 
 std::uint8_t Simulator::GetIDValue(std::uint8_t* value, std::uint8_t index, std::int32_t kind) {
-  const Image* source = image(kind);
-  bool ok = value && source && index < kIdBytes;
-  if (ok) *value = source->id[index];
-  return Record("_GetIDValue", Args({index, kind}), ok ? kOk : kNoAnswer);
+  return Record("_GetIDValue", Args({index, kind}), images_.GetIDValue(value, index, kind));
 }
 
 std::uint8_t Simulator::SetIDValue(std::uint8_t index, std::uint8_t value, std::int32_t kind) {
-  Image* target = MutableImage(kind);
-  bool ok = target && index < kIdBytes;
-  if (ok) target->id[index] = value;
-  return Record("_SetIDValue", Args({index, value, kind}), ok ? kOk : kNoAnswer);
+  return Record("_SetIDValue", Args({index, value, kind}), images_.SetIDValue(index, value, kind));
 }
 
 std::uint8_t Simulator::ComputeGeneralChecksum(std::uint16_t* checksum, std::int32_t kind) {
-  const Image* source = image(kind);
-  if (checksum && source) *checksum = Checksum(*source, device());
-  return Record("_ComputeGeneralChecksum", Args({kind}), checksum && source ? kOk : kNoAnswer);
+  return Record("_ComputeGeneralChecksum", Args({kind}),
+                images_.ComputeGeneralChecksum(checksum, kind));
 }
 
 // --- the hardware -----------------------------------------------------------------------------
@@ -320,7 +292,7 @@ std::uint8_t Simulator::ReadRevDev(std::uint8_t* area) {
 std::uint8_t Simulator::ReadMem() {
   auto done = [&](std::uint8_t result) { return Record("_ReadMem", "", result); };
   if (!ChipAnswers()) {
-    ui_.ReportError(
+    ReportError(
         "No chip answers: check that the programmer is connected and a chip is in the socket.");
     return done(kAborted);
   }
@@ -334,20 +306,20 @@ std::uint8_t Simulator::ReadMem() {
     }
   }
   Image read = chip_.Read();
-  images_[1].program = std::move(read.program);
-  images_[1].eeprom = std::move(read.eeprom);
+  images_.get(tessil::kChipImage)->program = std::move(read.program);
+  images_.get(tessil::kChipImage)->eeprom = std::move(read.eeprom);
   return done(chip_.Blank() ? kBlank : kOk);
 }
 
 std::uint8_t Simulator::ReadConfig() {
   if (!ChipAnswers()) return Record("_ReadConfig", "", kNoAnswer);
-  images_[1].config = chip_.cells().config;
+  images_.get(tessil::kChipImage)->config = chip_.cells().config;
   return Record("_ReadConfig", "", chip_.CodeProtected() ? kLocked : kOk);
 }
 
 std::uint8_t Simulator::ReadID() {
   if (!ChipAnswers()) return Record("_ReadID", "", kNoAnswer);
-  images_[1].id = chip_.cells().id;
+  images_.get(tessil::kChipImage)->id = chip_.cells().id;
   return Record("_ReadID", "", kOk);
 }
 
@@ -415,6 +387,7 @@ std::uint8_t Simulator::ProgramID(std::int32_t kind) {
 }
 
 std::uint8_t Simulator::DoBulkErase(std::uintptr_t owner) {
+  owner_ = owner;
   auto done = [&](std::uint8_t result) {
     return Record("_DoBulkErase", Args({static_cast<long long>(owner)}), result);
   };
@@ -435,6 +408,7 @@ std::uint8_t Simulator::DoBulkErase(std::uintptr_t owner) {
 // --- dialogs ----------------------------------------------------------------------------------
 
 std::uint8_t Simulator::ShowSettings(std::uintptr_t owner) {
+  owner_ = owner;
   SettingsForm form;
   std::unique_ptr<tessil::Store> store;
   try {
@@ -443,7 +417,7 @@ std::uint8_t Simulator::ShowSettings(std::uintptr_t owner) {
       form = LoadSettings(*store);
     }
   } catch (const std::exception& e) {
-    ui_.ReportError(std::string("The settings could not be read: ") + e.what());
+    ReportError(std::string("The settings could not be read: ") + e.what());
     store.reset();
   }
   form.switches = switches_;
@@ -453,8 +427,8 @@ std::uint8_t Simulator::ShowSettings(std::uintptr_t owner) {
       if (!store) throw std::runtime_error("there is no readable settings store");
       SaveSettings(*store, *edited);
     } catch (const std::exception& e) {
-      ui_.ReportError(std::string("The settings could not be saved: ") + e.what() +
-                      "\nThe simulation's switches apply until the plug-in is unloaded.");
+      ReportError(std::string("The settings could not be saved: ") + e.what() +
+                  "\nThe simulation's switches apply until the plug-in is unloaded.");
     }
   }
   return Record("_ShowSettings", Args({static_cast<long long>(owner)}), kOk);
@@ -464,17 +438,18 @@ std::uint8_t Simulator::ShowConfig(std::uintptr_t owner, std::int32_t kind) {
   auto done = [&](std::uint8_t result) {
     return Record("_ShowConfig", Args({static_cast<long long>(owner), kind}), result);
   };
-  Image* target = MutableImage(kind);
+  owner_ = owner;
+  Image* target = images_.get(kind);
   if (!target) return done(kNoAnswer);
   ConfigForm form;
   form.device = &device();
-  form.title = "Configuration bits - " + std::string(device().name) +
-               (kind == 0 ? " (file image)" : " (chip image)");
+  form.title = "Configuration bits - " + std::string(device().name) + " (" +
+               std::string(tessil::ImageKindName(kind)) + ")";
   form.config = target->config;
   form.settings = LoadConfigSettings(options_.header_folder, device());
   // The dialog may let events run; it edits a copy that is stored only on OK.
   if (std::optional<ConfigBytes> edited = ui_.EditConfig(owner, form)) {
-    if (Image* again = MutableImage(kind)) again->config = *edited;
+    if (Image* again = images_.get(kind)) again->config = *edited;
   }
   return done(kOk);
 }

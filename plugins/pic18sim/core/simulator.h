@@ -28,18 +28,20 @@
 #include <string>
 #include <string_view>
 
+#include "plugins/kit/core/device.h"
+#include "plugins/kit/core/image.h"
+#include "plugins/kit/core/image_pair.h"
 #include "plugins/pic18sim/core/chip.h"
-#include "plugins/pic18sim/core/device.h"
-#include "plugins/pic18sim/core/image.h"
 #include "plugins/pic18sim/core/sim_settings.h"
 #include "plugins/pic18sim/core/ui.h"
 #include "settings/settings.h"
 
 namespace pic18sim {
 
-// Results beside the ones the program tests (tessil/plugin.h).
-inline constexpr std::uint8_t kOk = 0;
-inline constexpr std::uint8_t kNoAnswer = 2;  // no chip or programmer answered, or a bad argument
+// The interface's results, typed as the entry points return them; kNoAnswer when no chip or
+// programmer answered, or for a bad argument.
+inline constexpr std::uint8_t kOk = TESSIL_OK;
+inline constexpr std::uint8_t kNoAnswer = TESSIL_FAILED;
 
 // $XDG_DATA_HOME/tessil/pic18sim/chip.hex; $HOME/.local/share stands in when XDG_DATA_HOME is
 // unset, empty or not absolute.
@@ -51,6 +53,9 @@ struct SimulatorOptions {
   std::function<std::unique_ptr<tessil::Store>()> open_store;
   Ui* ui = nullptr;  // none: a Ui with its defaults
   std::filesystem::path header_folder = "/usr/share/gputils/header";
+  // The program's window, for the messages of the start-up (an unreadable chip file, say);
+  // later calls that name a window replace it.
+  std::uintptr_t owner = 0;
 };
 
 // One entry-point call as the log keeps it: "_ProgramMem", "0", 5.
@@ -111,7 +116,7 @@ class Simulator {
   const Device& device() const { return chip_.device(); }
   const Chip& chip() const { return chip_; }
   // Kind 0 (file image) or 1 (chip image); nullptr for any other kind.
-  const Image* image(std::int32_t kind) const;
+  const Image* image(std::int32_t kind) const { return images_.get(kind); }
   bool powered() const { return powered_; }
   bool target_running() const { return running_; }
   bool ChipAnswers() const { return switches_.connected && switches_.inserted && powered_; }
@@ -126,7 +131,7 @@ class Simulator {
   class ProgressScope;
 
   std::uint8_t Record(std::string name, std::string args, std::uint8_t result);
-  Image* MutableImage(std::int32_t kind);
+  void ReportError(std::string_view text) { ui_.ReportError(owner_, text); }
   void Wait(std::chrono::microseconds time) const;
   void LoadChip();
   std::optional<Chip> TakeChip(const std::filesystem::path& file, const Device& wanted);
@@ -140,7 +145,10 @@ class Simulator {
   Ui& ui_;
   Switches switches_;
   Chip chip_;
-  std::array<Image, 2> images_;
+  ImagePair images_;
+  // The program's window, as the last call that names one gave it: the owner of the messages
+  // the simulator shows between dialogs.
+  std::uintptr_t owner_ = 0;
   bool initialised_ = false;
   bool powered_ = false;
   bool running_ = false;
