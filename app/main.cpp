@@ -2,9 +2,15 @@
 #include "app/startup.h"
 #include "app/tessil_application.h"
 
-int main(int argc, char* argv[]) {
+int main(int, char*[]) {
+  // The program takes no options, so none may reach the toolkit either: it
+  // would act on -title, -geometry, -reverse or -platform and change the fixed
+  // caption and layout. It is given the program's name alone.
+  char name[] = "tessil";
+  char* arguments[] = {name, nullptr};
+  int count = 1;
   // Failing to reach the display ends the program inside the framework; there
   // is no window yet to show an error in.
-  tessil::TessilApplication app(argc, argv);
+  tessil::TessilApplication app(count, arguments);
   return tessil::RunTessil(app);
 }

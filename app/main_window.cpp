@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -142,13 +143,25 @@ QStringList NameFilters(const std::string& filter) {
   return filters;
 }
 
+// The name field's completer reads folders in the background and lists again
+// whenever one arrives, also once the dialog has closed; the list would then
+// stay on the screen and take the next click. A closed dialog's completer gets
+// no field to list under; the field takes it back when it next has the focus.
+void ReleaseNameCompleter(QFileDialog& dialog) {
+  auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+  if (name == nullptr || name->completer() == nullptr) return;
+  name->completer()->popup()->hide();
+  name->completer()->setWidget(nullptr);
+}
+
 QFileDialog* MakeFileDialog(QWidget* parent, const char* name, QFileDialog::AcceptMode mode) {
   auto* dialog = new QFileDialog(parent);
   dialog->setObjectName(name);
   dialog->setOption(QFileDialog::DontUseNativeDialog);
   dialog->setAcceptMode(mode);
-  dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
-                                                      : QFileDialog::AnyFile);
+  // Neither dialog insists that the file exists: a typed name of a missing
+  // file goes to the plug-in, whose refusal is then reported.
+  dialog->setFileMode(QFileDialog::AnyFile);
   dialog->setNameFilters(NameFilters(text::kHexFilter));
   return dialog;
 }
@@ -177,7 +190,22 @@ TMainWindow::TMainWindow(MainWindowSetup setup)
   session_.images.Release();
   commands_.CreateSettings(setup.store());
   show();
+  // The re-load runs the plug-in's _ShowDLL, which may run a message loop of
+  // its own: a close arriving there waits like one during a handler.
+  HandlerScope scope(*this);
   commands_.AfterShown();
+}
+
+TMainWindow::HandlerScope::HandlerScope(TMainWindow& window) : window_(window) {
+  ++window_.handlerDepth_;
+}
+
+TMainWindow::HandlerScope::~HandlerScope() {
+  if (--window_.handlerDepth_ > 0 || !window_.closePending_) return;
+  window_.closePending_ = false;
+  // From the message loop, once this handler's event (and any error it
+  // raised) has been dealt with.
+  QTimer::singleShot(0, &window_, [window = &window_] { window->close(); });
 }
 
 TMainWindow::~TMainWindow() = default;
@@ -189,7 +217,6 @@ void TMainWindow::SetAboutWindow(TAboutWindow* about) {
 void TMainWindow::BuildControls() {
   setObjectName("MainWindow");
   setWindowTitle(kCaption);
-  setWindowIcon(ApplicationIcon());
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setFixedSize(kClientSize);
@@ -203,8 +230,8 @@ void TMainWindow::BuildControls() {
   std::array<QWidget*, 4> parents{};
   for (std::size_t i = 0; i < kBoxes.size(); ++i) {
     auto* box = Make<QGroupBox>(this, kBoxes[i].name, kBoxes[i].geometry);
-    box->setTitle(kBoxes[i].title);
     box->setFont(MakeFont(kControlFont));
+    box->setTitle(kBoxes[i].title);
     parents[i] = box;
   }
   parents[Window] = this;
@@ -265,9 +292,11 @@ void TMainWindow::BuildControls() {
       {&TMainWindow::Image1_, "Image1", "socket_empty.svg"},
       {&TMainWindow::Image2_, "Image2", "socket_chip.svg"},
   }};
+  // Each picture is drawn when first shown: the chip's waits hidden until a chip answers, in
+  // most runs for good.
   for (const auto& [member, name, picture] : sockets) {
-    auto* image = Make<QLabel>(Panel1_, name, {3, 3, 98, 260});
-    image->setPixmap(Picture(picture, {98, 260}));
+    auto* image = Make<PictureLabel>(Panel1_, name, {3, 3, 98, 260});
+    image->SetPicture(picture);
     image->setToolTip("Right click !");
     image->setCursor(Qt::PointingHandCursor);
     image->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -303,6 +332,8 @@ void TMainWindow::BuildControls() {
   // The file dialogs are made when first used (RunOpenDialog, RunSaveDialog): nothing of them
   // shows at start, and making one costs about as much as the whole window.
   Timer1_ = MakeTimer(this, "Timer1", 100, false);
+  // The splash stays up 5000 ms to the tick; a coarse timer may be 5% off.
+  Timer1_->setTimerType(Qt::PreciseTimer);
   Timer2_ = MakeTimer(this, "Timer2", 500, true);
 
   setTabOrder(DisplayCombo_, IDEdit_);
@@ -427,6 +458,7 @@ void TMainWindow::ConnectEvents() {
 
 void TMainWindow::Act(Handler handler) {
   if (commands_.Closed()) return;
+  HandlerScope scope(*this);
   if (hooks.handler) {
     hooks.handler(handler);
   } else {
@@ -452,6 +484,25 @@ void TMainWindow::SocketMenuRequested(QWidget* socket, const QPoint& position) {
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event) {
+  // While the splash sequence runs the window takes no input, a close from
+  // the window system included.
+  if (inputBlocked_) {
+    event->ignore();
+    return;
+  }
+  // A plug-in's call can run a message loop of its own (its window, a
+  // progress window), where the window system's close arrives. The handler
+  // that made the call still uses Settings, the plug-in and the images that
+  // the close sequence releases, so the close waits until the outermost
+  // handler has returned.
+  if (handlerDepth_ > 0) {
+    closePending_ = true;
+    event->ignore();
+    return;
+  }
+  // Objects the plug-in made (a timer, a window it keeps) can outlive this
+  // window and run while the toolkit shuts down: its code stays mapped.
+  session_.plugin.KeepUnloadedMapped();
   Act(&Commands::FormClose);
   // The close sequence stopped the splash timer, so nothing else would take
   // a splash that is still up off the screen.
@@ -459,7 +510,36 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+namespace {
+bool IsInput(const QEvent& event) {
+  switch (event.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (inputBlocked_ && IsInput(*event)) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget != nullptr && widget->window() == this) return true;
+  }
   // The grid has no scrolling of its own: the wheel over it moves ScrollBar1.
   if (watched == StringGrid1_->viewport() && event->type() == QEvent::Wheel) {
     if (ScrollBar1_->isEnabled()) QCoreApplication::sendEvent(ScrollBar1_, event);
@@ -487,11 +567,25 @@ QTimer* TMainWindow::TimerOf(Timer timer) const {
 
 // A control's own enabled state: the main window's state does not hide it.
 bool TMainWindow::IsEnabled(Control control) const {
+  if (control == Control::MainWindow) return !inputBlocked_;
   return Widget(control)->isEnabledTo(const_cast<TMainWindow*>(this));
 }
 
 void TMainWindow::SetEnabled(Control control, bool enabled) {
-  Widget(control)->setEnabled(enabled);
+  if (control != Control::MainWindow) {
+    Widget(control)->setEnabled(enabled);
+    return;
+  }
+  // The window takes no mouse or keyboard input while it is "disabled", but
+  // keeps its look: disabling the widget would grey every control for the
+  // five seconds of the splash. Its input is caught on the way in instead.
+  if (inputBlocked_ == !enabled) return;
+  inputBlocked_ = !enabled;
+  if (inputBlocked_) {
+    QCoreApplication::instance()->installEventFilter(this);
+  } else {
+    QCoreApplication::instance()->removeEventFilter(this);
+  }
 }
 
 void TMainWindow::SetVisible(Control control, bool visible) {
@@ -622,7 +716,9 @@ std::optional<std::string> TMainWindow::RunFileDialog(QFileDialog& dialog,
     if (answer) dialog.selectFile(QFile::decodeName(answer->c_str()));
     return answer;
   }
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  const int result = dialog.exec();
+  ReleaseNameCompleter(dialog);
+  if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
 }
 
@@ -645,7 +741,14 @@ void TMainWindow::SetTimerInterval(Timer timer, int milliseconds) {
 }
 
 void TMainWindow::SetSplashVisible(bool visible) {
-  if (about_) about_->setVisible(visible);
+  if (!about_) return;
+  about_->setVisible(visible);
+  // Shown, it takes the keyboard focus (its button holds it), so keys and the
+  // window system's close keystroke reach it and not the main window.
+  if (visible) {
+    about_->raise();
+    about_->activateWindow();
+  }
 }
 
 std::uintptr_t TMainWindow::OwnerHandle() const {

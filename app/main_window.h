@@ -123,6 +123,18 @@ class TMainWindow : public QWidget, public View {
   // Runs a handler unless the close sequence has already run: input that was
   // queued before the close must not reach what the close released.
   void Act(Handler handler);
+  // Marks a handler (or a start-up step) under way; when the outermost one
+  // ends, a close that arrived meanwhile is carried out.
+  class HandlerScope {
+   public:
+    explicit HandlerScope(TMainWindow& window);
+    ~HandlerScope();
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+
+   private:
+    TMainWindow& window_;
+  };
   // The user typed into the selector's edit field.
   void DisplayComboEdited(const QString& text);
   void SocketMenuRequested(QWidget* socket, const QPoint& position);
@@ -157,6 +169,10 @@ class TMainWindow : public QWidget, public View {
   QFileDialog* SaveDialog1_ = nullptr;
   QTimer* Timer1_ = nullptr;
   QTimer* Timer2_ = nullptr;
+  // The window is "disabled" (the splash sequence runs): its input is caught.
+  bool inputBlocked_ = false;
+  int handlerDepth_ = 0;
+  bool closePending_ = false;
 };
 
 }  // namespace tessil

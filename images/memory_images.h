@@ -38,9 +38,7 @@ struct MemoryImages {
 };
 
 // The largest image the program takes from a plug-in: the PIC18's 21-bit
-// program address space, 2 MiB. Buffers handed to the plug-in are never
-// smaller than this, so a plug-in that reports different counts for its two
-// kinds, or a count that no longer matches an array, still stays inside them.
+// program address space, 2 MiB. A larger count is refused.
 inline constexpr std::uint32_t kMaxImageWords = TESSIL_MAX_IMAGE_WORDS;
 
 // Raised when a plug-in reports an image larger than kMaxImageWords.
@@ -61,7 +59,8 @@ void ReplaceImageWithCount(MemoryImages& images, ImageSlot slot, std::uint32_t c
                            ImageKind sourceKind, PluginHost& plugin);
 
 // Hands the shown array to the plug-in as its image of `kind`. The plug-in
-// reads its own count of words: past the array's end it reads erased words.
+// reads its own count of words: past the array's end it reads erased words
+// (0xFFFF) up to kMaxImageWords, and zeros beyond.
 void CopyDisplayedToPlugin(const MemoryImages& images, ImageKind kind, PluginHost& plugin);
 
 }  // namespace tessil

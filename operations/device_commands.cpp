@@ -91,7 +91,12 @@ void Commands::SB_downloadClick() {
     s_.FullRead = true;
     s_.plugin.GetMemorySize(&size, kChipImage);
     if (v_.SelectorIndex() == kFileImage) {
-      ReplaceImageWithCount(s_.images, ImageSlot::Chip, size, kFileImage, s_.plugin);
+      try {
+        ReplaceImageWithCount(s_.images, ImageSlot::Chip, size, kFileImage, s_.plugin);
+      } catch (const ImageError&) {
+        v_.SetStatusText(StatusPanel::Activity, text::kAborted);
+        throw;
+      }
       CopyDisplayedToPlugin(s_.images, kChipImage, s_.plugin);
     }
   } else {
@@ -104,7 +109,17 @@ void Commands::SB_downloadClick() {
       s_.FullRead = true;
       return;
     }
-    ReplaceImage(s_.images, ImageSlot::Chip, kChipImage, kChipImage, s_.plugin);
+    try {
+      ReplaceImage(s_.images, ImageSlot::Chip, kChipImage, kChipImage, s_.plugin);
+    } catch (const ImageError&) {
+      // A count too large for any image ends the read as a cancelled one
+      // does: the images stay as they were and the panel says "ABORTED"
+      // rather than a "READING" that never ends; the error display says why.
+      // The device was powered for the read and is powered off again.
+      s_.plugin.PowerOff();
+      v_.SetStatusText(StatusPanel::Activity, text::kAborted);
+      throw;
+    }
     size = static_cast<std::uint32_t>(s_.images.ChipImage->size());
   }
   s_.plugin.InitHardware();
@@ -155,9 +170,6 @@ void Commands::SB_uploadClick() {
     s_.FullRead = true;
     return;
   }
-  // A failed verification means the device does not hold the image: read it
-  // in full so that "From PIC..." shows what the device returned.
-  if (outcome == TESSIL_VERIFY_FAILED) s_.FullRead = true;
   SB_downloadClick();
   v_.SetStatusText(StatusPanel::Activity, text::kVerifying);
   if (outcome == TESSIL_VERIFY_FAILED) {

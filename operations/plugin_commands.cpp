@@ -3,6 +3,8 @@
 #include "operations/commands.h"
 #include "operations/messages.h"
 
+#include <iostream>
+
 namespace tessil {
 
 namespace {
@@ -31,6 +33,9 @@ void Commands::LoadPlugin(const std::string& path) {
     v_.SetEnabled(Control::SB_load, false);
     v_.SetMenuEnabled(MenuItem::AutotectPIC, false);
     v_.SetMenuChecked(MenuItem::AutotectPIC, false);
+    // The message box names no reason; whoever has to mend the plug-in or its
+    // installation finds it on standard error.
+    std::cerr << "tessil: plug-in " << path << " refused: " << s_.plugin.LastError() << std::endl;
     v_.ShowMessage(text::kInterfaceError, text::kDllCaption, MessageIcon::Stop);
   }
 }
@@ -70,7 +75,9 @@ void Commands::Timer2Timer() {
   bool hardware = s_.plugin.IsHWPresent() != TESSIL_HW_ABSENT;
   v_.SetStatusText(StatusPanel::Hardware, hardware ? "HW detected" : "HW not detected");
 
-  std::uint8_t revision[TESSIL_REVDEV_SIZE] = {};  // the plug-in's to fill; never read
+  // The plug-in's to fill, never read. It owns 12 bytes, but one that writes
+  // more must not reach this frame: it is re-loaded at every start.
+  std::uint8_t revision[TESSIL_REVDEV_ROOM] = {};
   s_.plugin.InitHardware();
   s_.plugin.PowerOn();
   bool device = s_.plugin.ReadRevDev(revision) == TESSIL_DEVICE_FOUND;

@@ -1,5 +1,6 @@
 #include "plugin/plugin_host.h"
 
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -44,12 +45,14 @@ bool PluginHost::Load(const std::string& path) {
   lastError_.clear();
   library_ = opener_ ? opener_(path) : DynamicLibrary::Open(path, &lastError_);
   if (!library_) {
-    if (lastError_.empty()) lastError_ = path + ": cannot be loaded";
+    // The loader's own message usually begins with the path; the caller names it.
+    if (lastError_.starts_with(path + ": ")) lastError_.erase(0, path.size() + 2);
+    if (lastError_.empty()) lastError_ = "cannot be loaded";
     return false;
   }
   std::vector<std::string> missing = Bind(entries_, library_.get());
   if (Accepted()) return true;
-  lastError_ = path + ": missing entry points:";
+  lastError_ = "missing entry points:";
   for (const std::string& name : missing) lastError_ += " " + name;
   Unload();
   return false;
@@ -57,11 +60,16 @@ bool PluginHost::Load(const std::string& path) {
 
 void PluginHost::Unload() {
   entries_ = EntryTable{};
-  // A plug-in may process window messages inside a call, and a handler run
-  // from there may replace the plug-in; its code stays mapped until the
-  // outermost call has returned into it.
-  if (callsInProgress_ > 0 && library_) {
-    retired_.push_back(std::move(library_));
+  // A library some of whose code may still run stays mapped for the rest of
+  // the process: a call into it is under way (a handler run from the message
+  // loop of one of its calls replaced it), an exception of its own is in
+  // flight or being handled (its type, message and destructor live in it), or
+  // the program is closing and objects its plug-in made may outlive the host.
+  const bool mayStillRun = callsInProgress_ > 0 || std::uncaught_exceptions() > 0 ||
+                           std::current_exception() != nullptr || keepMapped_;
+  if (library_ && mayStillRun) {
+    static auto* const kept = new std::vector<std::unique_ptr<Library>>;  // never closed
+    kept->push_back(std::move(library_));
   }
   library_.reset();
 }
@@ -71,7 +79,7 @@ PluginHost::CallScope::CallScope(PluginHost& host) : host_(host) {
 }
 
 PluginHost::CallScope::~CallScope() {
-  if (--host_.callsInProgress_ == 0) host_.retired_.clear();
+  --host_.callsInProgress_;
 }
 
 #define TESSIL_HOST_CALL(name, params, args) \

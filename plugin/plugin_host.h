@@ -45,10 +45,18 @@ class PluginHost {
   // path and binds it. True when all 24 entry points were found; otherwise
   // the library is unloaded again and every slot is empty.
   bool Load(const std::string& path);
-  // Unloads the library, if any; every slot becomes empty.
+  // Unloads the library, if any; every slot becomes empty. A library whose
+  // code may still run (a call into it is under way, or an exception is in
+  // flight or being handled) is no longer called but stays mapped for the
+  // rest of the process.
   void Unload();
+  // From now on, a library that is unloaded stays mapped until the process
+  // ends: the program is closing, and objects its plug-in made (a timer, a
+  // window it keeps) may outlive this host and run while the toolkit shuts down.
+  void KeepUnloadedMapped() { keepMapped_ = true; }
   bool Accepted() const { return entries_.ShowDLL != nullptr; }
-  // Why the last Load failed, for diagnostics (the loader's error or the missing names).
+  // Why the last Load failed, without the path: the dynamic loader's error or
+  // the missing names.
   const std::string& LastError() const { return lastError_; }
 
   // The calls. While no plug-in is accepted none of them reaches a library:
@@ -59,7 +67,7 @@ class PluginHost {
 
  private:
   // Counts the calls under way, so that an unload from inside one keeps the
-  // library mapped until the call returns.
+  // library mapped.
   class CallScope {
    public:
     explicit CallScope(PluginHost& host);
@@ -76,7 +84,7 @@ class PluginHost {
   EntryTable entries_;
   std::string lastError_;
   int callsInProgress_ = 0;
-  std::vector<std::unique_ptr<Library>> retired_;  // unloaded during a call
+  bool keepMapped_ = false;
 };
 
 }  // namespace tessil

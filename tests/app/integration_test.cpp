@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -43,6 +44,23 @@ const Shown kProgrammed{text::kDllCaption, text::kProgrammed, QMessageBox::Warni
 fs::path PluginPath() {
   return fs::path(std::getenv("TESSIL_BUILD_DIR")) / "plugins" / "libpic18sim.so";
 }
+
+// Runs `seen` whenever `object` receives an event of `type`, before the object handles it.
+class EventWatch : public QObject {
+ public:
+  EventWatch(QObject* object, QEvent::Type type, std::function<void()> seen)
+      : type_(type), seen_(std::move(seen)) {
+    object->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == type_) seen_();
+    return false;
+  }
+
+ private:
+  QEvent::Type type_;
+  std::function<void()> seen_;
+};
 
 class Integration : public ::testing::Test {
  protected:
@@ -233,7 +251,7 @@ TEST_F(Integration, ACancelledReadChangesNothingButTheStatus) {
   EXPECT_FALSE(window->session().images.ChipImage);
 }
 
-TEST_F(Integration, AFailedVerificationShowsWhatTheDeviceHolds) {
+TEST_F(Integration, AFailedVerificationTakesTheProgrammedImageOver) {
   Start(/*rowTimeUs=*/0, /*verifyFault=*/true);
   Load(Assemble("sample", ""));
   const std::string first = Cell(1, 1);
@@ -241,34 +259,47 @@ TEST_F(Integration, AFailedVerificationShowsWhatTheDeviceHolds) {
   EXPECT_EQ(messages, (std::vector<Shown>{
                           {text::kDllCaption, text::kVerifyFailed, QMessageBox::Critical}}));
   EXPECT_EQ(Panel(1), text::kWriteFailed);
-  // The chip image is the device's: the word that did not take its value differs.
+  // The chip image shows what was to be written, not what a read would return;
+  // the message is what tells the user that the device differs.
   const auto& images = window->session().images;
   ASSERT_TRUE(images.ChipImage && images.FileImage);
-  EXPECT_EQ((*images.ChipImage)[0], (*images.FileImage)[0] ^ 1);
-  EXPECT_NE(Cell(1, 1), first);
+  EXPECT_EQ(*images.ChipImage, *images.FileImage);
+  EXPECT_EQ(Cell(1, 1), first);
 }
 
-TEST_F(Integration, TheSplashShowsForFiveSecondsWithTheWindowDisabled) {
+TEST_F(Integration, TheSplashHoldsTheFocusForFiveSecondsWhileTheWindowTakesNoInput) {
   Start();
   TAboutWindow about;
   window->SetAboutWindow(&about);
   auto* polling = window->findChild<QTimer*>("Timer2");
   ASSERT_TRUE(polling->isActive());
+  // The splash timer's ticks, seen before its handler runs.
+  auto* splashTimer = window->findChild<QTimer*>("Timer1");
+  QElapsedTimer clock;
+  clock.start();
+  std::vector<qint64> ticks;
+  EventWatch watch(splashTimer, QEvent::Timer, [&] { ticks.push_back(clock.elapsed()); });
+
   MenuItem(6)->trigger();  // About
-  EXPECT_FALSE(window->isEnabled());
-  QWidget* splash = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-      if (top->objectName() == "AboutWindow" && top->isVisible()) splash = top;
-    }
-    return splash != nullptr;
-  }, 1000));
-  EXPECT_FALSE(window->isEnabled());
-  QTest::qWait(4000);
-  EXPECT_TRUE(splash->isVisible());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !splash->isVisible(); }, 1500));
+  EXPECT_FALSE(window->IsEnabled(Control::MainWindow));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return about.isVisible(); }, 1000));
+  // The splash has the keyboard; the window is not greyed but takes nothing.
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&about, 1000));
+  EXPECT_EQ(QApplication::focusWidget(), about.findChild<QWidget*>("Button1"));
   EXPECT_TRUE(window->isEnabled());
+  EXPECT_TRUE(Button("SB_exit")->isEnabled());
+  QTest::mouseClick(Button("SB_exit"), Qt::LeftButton);
+  EXPECT_FALSE(window->close());
+  EXPECT_TRUE(window->isVisible());
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !about.isVisible(); }, 6000));
+  EXPECT_TRUE(window->IsEnabled(Control::MainWindow));
   EXPECT_TRUE(polling->isActive());
+  ASSERT_EQ(ticks.size(), 2u);
+  // A precise timer: the second tick never comes before the 5000 ms are up.
+  EXPECT_EQ(splashTimer->timerType(), Qt::PreciseTimer);
+  EXPECT_GE(ticks[1] - ticks[0], 5000);
+  EXPECT_LT(ticks[1] - ticks[0], 5000 + 250);
 }
 
 }  // namespace

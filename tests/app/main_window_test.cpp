@@ -5,7 +5,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCompleter>
 #include <QContextMenuEvent>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontInfo>
@@ -16,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -34,6 +37,7 @@
 
 #include "app/look.h"
 #include "app/splash_window.h"
+#include "app/svg_drawing.h"
 #include "tests/app/app_environment.h"
 
 namespace tessil {
@@ -670,21 +674,37 @@ TEST_F(MainWindowTest, ControlStatesGoThroughTheView) {
     window.SetEnabled(control, false);
     EXPECT_FALSE(window.IsEnabled(control));
   }
-  // Disabling the window takes its input away but leaves each control's own state.
+  // Disabling the window takes its input away (clicks, keys, the window
+  // system's close) but greys nothing and leaves each control's own state.
   window.SetEnabled(Control::MainWindow, false);
-  EXPECT_FALSE(window.isEnabled());
   EXPECT_FALSE(window.IsEnabled(Control::MainWindow));
-  EXPECT_FALSE(Find("SB_exit")->isEnabled());
+  EXPECT_TRUE(Find("SB_exit")->isEnabled());
   window.SetEnabled(Control::SB_load, true);
   EXPECT_TRUE(window.IsEnabled(Control::SB_load));
+  calls.clear();
+  QTest::mouseClick(Find("SB_load"), Qt::LeftButton);
+  QTest::keyClick(&window, Qt::Key_L, Qt::AltModifier);
+  QTest::mouseClick(Find("Image1"), Qt::RightButton);
+  EXPECT_FALSE(Menu()->isVisible());
+  EXPECT_FALSE(window.close());
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_THAT(Handlers(), IsEmpty());
   window.SetEnabled(Control::MainWindow, true);
-  EXPECT_TRUE(Find("SB_exit")->isEnabled());
+  EXPECT_TRUE(window.IsEnabled(Control::MainWindow));
+  QTest::mouseClick(Find("SB_load"), Qt::LeftButton);
+  EXPECT_THAT(Handlers(), ElementsAre("SB_loadClick"));
   EXPECT_TRUE(Find("SB_load")->isEnabled());
 
+  // The chip picture is drawn when it is first shown.
+  EXPECT_TRUE(Find<QLabel>("Image2")->pixmap().isNull());
   window.SetVisible(Control::Image2, true);
   window.SetVisible(Control::Image1, false);
   EXPECT_TRUE(Find("Image2")->isVisible());
   EXPECT_FALSE(Find("Image1")->isVisible());
+  EXPECT_EQ(Find<QLabel>("Image2")->pixmap().toImage(),
+            Picture("socket_chip.svg", {98, 260}).toImage());
+  EXPECT_EQ(Find<QLabel>("Image1")->pixmap().toImage(),
+            Picture("socket_empty.svg", {98, 260}).toImage());
 
   window.SetGridCell(9, 15, "Hi!.");
   EXPECT_EQ(Find<QTableWidget>("StringGrid1")->item(15, 9)->text(), "Hi!.");
@@ -748,9 +768,10 @@ class FileDialogTest : public MainWindowTest {
     folder = store.Path().parent_path();
     std::ofstream(folder / "a.hex") << ":00000001FF\n";
     window.hooks.fileDialog = [this](QFileDialog& dialog) -> std::optional<std::string> {
-      const QStringList files = dialog.selectedFiles();
+      // The name the user would see in the dialog's name field.
+      auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
       seen.push_back({dialog.nameFilters(), dialog.windowTitle(),
-                      files.isEmpty() ? QString() : QFileInfo(files.first()).fileName(),
+                      name ? name->text() : QString("(no name field)"),
                       dialog.defaultSuffix(), dialog.acceptMode()});
       EXPECT_EQ(dialog.parentWidget(), &window);
       EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
@@ -811,6 +832,69 @@ TEST_F(FileDialogTest, DialogsAreMadeWhenFirstUsedAndStartWithTheHexFilter) {
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0].filters, QStringList{"*.hex (*.hex)"});
   EXPECT_EQ(seen[1].filters, QStringList{"*.hex (*.hex)"});
+}
+
+// The real dialogs, run modally, with the user's typing done from inside them.
+class RunningFileDialogTest : public MainWindowTest {
+ protected:
+  RunningFileDialogTest() {
+    folder = store.Path().parent_path();
+    std::ofstream(folder / "a.hex") << ":00000001FF\n";
+  }
+
+  // Runs `user` on the dialog once it is up, from its own message loop.
+  void WhenShown(std::function<void(QFileDialog&, QLineEdit&)> user) {
+    QTimer::singleShot(0, &window, [user] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(name, nullptr);
+      user(*dialog, *name);
+    });
+    // A dialog that refused what the user did (and maybe said so in a box of
+    // its own) would wait for ever: whatever is still up is cancelled.
+    auto* watchdog = new QTimer(&window);
+    QObject::connect(watchdog, &QTimer::timeout, [] {
+      if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) modal->reject();
+    });
+    watchdog->start(500);
+  }
+
+  std::filesystem::path folder;
+};
+
+// The open dialog does not insist that the file exists: the plug-in judges
+// the name and its refusal is reported.
+TEST_F(RunningFileDialogTest, OpenDialogTakesAMissingName) {
+  const std::string missing = (folder / "missing.hex").string();
+  WhenShown([&](QFileDialog& dialog, QLineEdit& name) {
+    dialog.setDirectory(QString::fromStdString(folder.string()));
+    name.setText("missing.hex");
+    static_cast<QDialog&>(dialog).accept();  // as the Open button does
+  });
+  EXPECT_EQ(window.RunOpenDialog(DialogSetup("*.hex|*.hex")), missing);
+}
+
+// The name field completes from folders that the dialog reads in the
+// background, and the completer asks for its list again whenever a folder
+// arrives. One that arrives after the dialog has closed must not bring the
+// list back on the screen, where it would stay and take the next click.
+TEST_F(RunningFileDialogTest, NameCompletionLeavesWithTheDialog) {
+  QCompleter* completer = nullptr;
+  WhenShown([&](QFileDialog& dialog, QLineEdit& name) {
+    dialog.setDirectory(QString::fromStdString(folder.string()));
+    completer = name.completer();
+    static_cast<QDialog&>(dialog).accept();
+  });
+  window.RunOpenDialog(DialogSetup("*.hex|*.hex"));
+  ASSERT_NE(completer, nullptr);
+  completer->setCompletionPrefix(QString::fromStdString((folder / "a").string()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return completer->completionCount() > 0; }, 3000));
+  // What the completer does when a folder it waited for arrives: it lists
+  // again, provided it still has a field to list under.
+  if (completer->widget() != nullptr) completer->complete();
+  EXPECT_FALSE(completer->popup()->isVisible());
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 TEST_F(MainWindowTest, SplashIsShownCentredAndHiddenAgain) {
@@ -977,6 +1061,22 @@ TEST(Artwork, EveryPictureDrawsSomething) {
     EXPECT_GT(painted, image.width() * image.height() / 4);
   }
   EXPECT_TRUE(Picture("missing.svg", {32, 32}).toImage().pixel(0, 0) == 0u);
+}
+
+TEST(Artwork, PicturesDrawnAtBuildTimeAreThoseTheSvgDrawsNow) {
+  const QRegularExpression form(R"(^(.+)@(\d+)x(\d+)$)");
+  int drawn = 0;
+  for (QDirIterator it(":/drawn"); it.hasNext();) {
+    const QString file = it.next();
+    SCOPED_TRACE(file.toStdString());
+    const QRegularExpressionMatch match = form.match(it.fileName());
+    ASSERT_TRUE(match.hasMatch());
+    const QSize size(match.captured(2).toInt(), match.captured(3).toInt());
+    EXPECT_EQ(Picture(match.captured(1), size).toImage(),
+              DrawSvg(":/artwork/" + match.captured(1), size));
+    ++drawn;
+  }
+  EXPECT_GT(drawn, 0);
 }
 
 }  // namespace

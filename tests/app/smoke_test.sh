@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Starts the real program on a virtual X server with a fresh settings folder,
 # finds its window by caption, presses Alt+E (Exit) and checks that it ends
-# with exit code 0 after seeding the settings store.
+# with exit code 0 after seeding the settings store. The program takes no
+# options, so the toolkit's own (another caption, another platform, a mirrored
+# layout) must change nothing.
 # Usage: smoke_test.sh path/to/tessil
 set -u
 
@@ -32,7 +34,8 @@ fail() {
   exit 1
 }
 
-"$tessil" >"$work/tessil.log" 2>&1 &
+"$tessil" -title Other -platform offscreen -reverse -geometry 10x10+0+0 \
+  >"$work/tessil.log" 2>&1 &
 pid=$!
 
 # A sanitizer build takes a while to come up; wait for the window, not a time.
@@ -44,6 +47,8 @@ for _ in $(seq 1 240); do
   sleep 0.25
 done
 [ -n "$window" ] || fail "no window captioned \"$caption\""
+geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
+[ "$geometry" = "776x330" ] || fail "window geometry $geometry, expected 776x330"
 
 xdotool windowfocus --sync "$window"
 xdotool key --clearmodifiers alt+e

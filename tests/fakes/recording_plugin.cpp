@@ -4,6 +4,7 @@
 #define TESSIL_PLUGIN_IMPLEMENTATION
 #include "tests/fakes/recording_plugin.h"
 
+#include <algorithm>
 #include <concepts>
 #include <cstring>
 
@@ -50,6 +51,11 @@ std::uint8_t Enter(const std::string& name, Shown... shown) {
   return given == state.result.end() ? 0 : given->second;
 }
 
+// Counts up to this many words are written or read whole; beyond it only the
+// first ones and the last one the count names, which is where an array too
+// short for the count would be overrun, without touching gigabytes.
+constexpr uint32_t kWholeWords = 1u << 22;
+
 // Any kind other than the chip image reads as the file image, so a stray
 // kind shows up in the log rather than as an out-of-range access.
 std::size_t Slot(std::int32_t kind) {
@@ -61,6 +67,7 @@ std::size_t Slot(std::int32_t kind) {
 
 using tessil::fakes::Enter;
 using tessil::fakes::Recorder;
+using tessil::fakes::kWholeWords;
 using tessil::fakes::Slot;
 
 extern "C" {
@@ -89,9 +96,10 @@ uint8_t tessil_GetMemorySize(uint32_t* count, int32_t kind) {
 uint8_t tessil_GetMemoryBuffer(uint16_t* words, int32_t kind) {
   uint8_t result = Enter("_GetMemoryBuffer", kind);
   const std::vector<uint16_t>& image = Recorder().image[Slot(kind)];
-  for (uint32_t i = 0; i < Recorder().size[Slot(kind)]; ++i) {
-    words[i] = i < image.size() ? image[i] : 0xFFFF;
-  }
+  const uint32_t count = Recorder().size[Slot(kind)];
+  auto word = [&](uint32_t i) -> uint16_t { return i < image.size() ? image[i] : 0xFFFF; };
+  for (uint32_t i = 0; i < std::min(count, kWholeWords); ++i) words[i] = word(i);
+  if (count > kWholeWords) words[count - 1] = word(count - 1);
   return result;
 }
 #endif
@@ -99,7 +107,9 @@ uint8_t tessil_GetMemoryBuffer(uint16_t* words, int32_t kind) {
 #ifndef TESSIL_RECORDING_OMIT_SetMemoryBuffer
 uint8_t tessil_SetMemoryBuffer(const uint16_t* words, int32_t kind) {
   uint8_t result = Enter("_SetMemoryBuffer", kind);
-  Recorder().image[Slot(kind)].assign(words, words + Recorder().size[Slot(kind)]);
+  const uint32_t count = Recorder().size[Slot(kind)];
+  Recorder().image[Slot(kind)].assign(words, words + std::min(count, kWholeWords));
+  if (count > kWholeWords) Recorder().lastWordRead = words[count - 1];
   return result;
 }
 #endif
@@ -147,9 +157,10 @@ uint8_t tessil_ReadID(void) {
 #endif
 
 #ifndef TESSIL_RECORDING_OMIT_ReadRevDev
-// Fills the whole area, so a caller's short buffer shows under AddressSanitizer.
+// Fills the whole area (or more, when told), so a caller's short buffer
+// shows under AddressSanitizer.
 uint8_t tessil_ReadRevDev(uint8_t area[TESSIL_REVDEV_SIZE]) {
-  std::memset(area, 0xA5, TESSIL_REVDEV_SIZE);
+  std::memset(area, 0xA5, Recorder().revDevBytes);
   return Enter("_ReadRevDev");
 }
 #endif

@@ -27,12 +27,16 @@ struct RecorderState {
   std::map<std::string, std::deque<std::uint8_t>> resultQueue;
   // What _GetMemorySize reports per kind.
   std::array<std::uint32_t, 2> size{0, 0};
-  // The plug-in's two images. _GetMemoryBuffer writes exactly size[kind] words
-  // (0xFFFF past the end of image[kind]); _SetMemoryBuffer reads exactly
-  // size[kind] words into image[kind].
+  // The plug-in's two images. _GetMemoryBuffer writes size[kind] words
+  // (0xFFFF past the end of image[kind]); _SetMemoryBuffer reads size[kind]
+  // words into image[kind]. Counts above 2^22 reach only the first 2^22 words
+  // and the last one (kept in lastWordRead), as far as a trusting plug-in would.
   std::array<std::vector<std::uint16_t>, 2> image;
+  std::uint16_t lastWordRead = 0;
   std::array<std::array<std::uint8_t, 8>, 2> id{};
   std::array<std::uint16_t, 2> checksum{0, 0};
+  // How many bytes _ReadRevDev writes into its area.
+  std::size_t revDevBytes = TESSIL_REVDEV_SIZE;
 
   void Reset() { *this = RecorderState{}; }
   // The log since the last call, then cleared.

@@ -82,9 +82,10 @@ const Scenario kScenarios[] = {
      {kWriting, kReading, kComplete, kVerifying, text::kWriteComplete}, {kProgrammed}, 1},
     {"ProgramAborted", Before::FileShown, Script({{"_ProgramMem", 10}}), &Commands::SB_uploadClick,
      ProgramCalls(0), {kWriting, kAborted}, {}, 0},
-    // A failed verification reads the device back in full.
+    // A failed verification takes the programmed image over like any other
+    // run: no device memory is read, and the message tells the user.
     {"ProgramVerifyFailed", Before::FileShown, Script({{"_ProgramMem", 5}}),
-     &Commands::SB_uploadClick, Cat({ProgramCalls(0), kFullRead}),
+     &Commands::SB_uploadClick, Cat({ProgramCalls(0), kAdoptFileImage, kReadTail}),
      {kWriting, kReading, kComplete, kVerifying, text::kWriteFailed}, {kVerifyFailed}, 1},
     {"ProgramOtherResultIsSuccess", Before::FileShown, Script({{"_ProgramMem", 1}}),
      &Commands::SB_uploadClick, Cat({ProgramCalls(0), kAdoptFileImage, kReadTail}),
@@ -203,17 +204,6 @@ TEST_F(CommandsTest, ProgrammedFileImageBecomesASeparateChipImage) {
   EXPECT_NE(session.images.ChipImage.get(), session.images.FileImage.get());
   EXPECT_EQ(*session.images.ChipImage, *session.images.FileImage);
   EXPECT_EQ(plugin.image[1], *session.images.ChipImage);  // handed back as the chip image
-}
-
-TEST_F(CommandsTest, FailedVerificationShowsWhatTheDeviceReturned) {
-  plugin.image[0] = {0x1111, 0x2222};
-  plugin.image[1] = {0x1111, 0x0000};  // what the device holds after the failed write
-  LoadFile();
-  plugin.result["_ProgramMem"] = 5;
-  commands.SB_uploadClick();
-  ASSERT_TRUE(session.images.ChipImage);
-  EXPECT_EQ((*session.images.ChipImage)[1], 0x0000);
-  EXPECT_EQ(view.grid[1][2], "0000");
 }
 
 TEST_F(CommandsTest, LoadResetsThePageAndRemembersThePath) {

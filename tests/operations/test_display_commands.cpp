@@ -1,5 +1,6 @@
 // The display selector, the ID field and the grid refresh over the recording plug-in.
 #include "images/memory_images.h"
+#include "operations/messages.h"
 #include "tests/operations/commands_fixture.h"
 
 namespace tessil {
@@ -112,40 +113,74 @@ TEST_F(CommandsTest, SwitchingToAnAbsentImageMovesTheSelectorBackAndRedraws) {
   }
 }
 
-// A plug-in whose counts do not match the arrays: larger, zero, 2^32 - 1,
-// and two kinds of different sizes. Under AddressSanitizer any read or write
-// past an array fails the test.
-TEST_F(CommandsTest, CountsThatDoNotMatchTheArraysStayInsideThem) {
-  plugin.size = {100, 100};
-  LoadFile();
-  for (std::uint32_t hostile : {1000u, 0u, 0xFFFFFFFFu}) {
-    plugin.size[0] = hostile;
-    commands.ScrollBar1Change();
+// A plug-in's count on every path that hands it an array: Load, Read, the
+// after-program copy, Save and the grid, each over a 100-word image. The
+// recording plug-in writes or reads as far as its count names, so under
+// AddressSanitizer any access past what the program lends fails the test.
+TEST_F(CommandsTest, NoCountTakesThePluginPastTheArrays) {
+  for (const std::uint32_t n : {0u, 1u, 1u << 20, (1u << 20) + 1, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(n);
+    const bool fits = n <= kMaxImageWords;
+    auto start = [&] {
+      SetUp();
+      session.images.Release();
+      plugin.size = {100, 100};
+      plugin.image[0] = {0x1111, 0x2222, 0x3333};
+      LoadFile();
+    };
+
+    // Load and Read size a new array by the count, or refuse it and keep the images.
+    start();
+    plugin.size[0] = n;
+    view.openAnswers.push_back("/tmp/second.hex");
+    if (fits) {
+      commands.SB_loadClick();
+    } else {
+      EXPECT_THROW(commands.SB_loadClick(), ImageError);
+    }
+    EXPECT_EQ(session.images.FileImage->size(), fits ? n : 100u);
+    plugin.size[1] = n;
+    if (fits) {
+      commands.SB_downloadClick();
+      EXPECT_EQ(session.images.ChipImage->size(), n);
+    } else {
+      // The panel tells the user the read did not happen, and the device is
+      // powered off again.
+      plugin.TakeLog();
+      EXPECT_THROW(commands.SB_downloadClick(), ImageError);
+      EXPECT_FALSE(session.images.ChipImage);
+      EXPECT_EQ(view.status[StatusPanel::Activity], text::kAborted);
+      EXPECT_EQ(plugin.TakeLog().back(), "_PowerOff");
+      EXPECT_TRUE(view.timerEnabled[Timer::Polling]);
+    }
+
+    // The after-program copy: sized by the chip image, filled by the file image's count.
+    start();
+    plugin.size[0] = n;
+    commands.SB_uploadClick();
+    ASSERT_TRUE(session.images.ChipImage);
+    EXPECT_EQ(session.images.ChipImage->size(), 100u);
+    EXPECT_EQ((*session.images.ChipImage)[0], n > 0 ? 0x1111 : 0xFFFF);
+
+    // Save: the plug-in reads its own count from the shown 100 words.
+    start();
+    plugin.size[0] = n;
     view.saveAnswers.push_back("/tmp/out.hex");
-    if (hostile <= kMaxImageWords) commands.SB_saveClick();
+    commands.SB_saveClick();
+    const auto& saved = plugin.image[0];
+    EXPECT_EQ(saved.size(), std::min(n, 1u << 22));
+    if (n > 100) {
+      EXPECT_EQ(saved[100], 0xFFFF);  // erased past the shown words
+    }
+
+    // The grid shows no word the array does not hold.
+    start();
+    plugin.size[0] = n;
+    commands.ScrollBar1Change();
+    EXPECT_EQ(view.grid[1][1], n > 0 ? "1111" : "");
+    EXPECT_EQ(view.grid[13][0], n > 96 ? "0x000C0" : "");
+    EXPECT_EQ(view.grid[14][0], "");
   }
-  EXPECT_EQ(view.grid[13][0], "0x000C0");  // the array's 100 words, no more
-  EXPECT_EQ(view.grid[14][0], "");
-
-  // The after-program copy: sized by the chip image, filled from a larger file image.
-  plugin.size = {5000, 50};
-  commands.SB_uploadClick();
-  ASSERT_TRUE(session.images.ChipImage);
-  EXPECT_EQ(session.images.ChipImage->size(), 50u);
-
-  // A count no array can take is refused before the old image goes.
-  plugin.size = {0xFFFFFFFFu, 0xFFFFFFFFu};
-  view.selector = 1;
-  EXPECT_THROW(commands.SB_downloadClick(), ImageError);
-  EXPECT_EQ(session.images.ChipImage->size(), 50u);
-  EXPECT_TRUE(view.timerEnabled[Timer::Polling]);
-
-  // An empty image: nothing to show, nothing read.
-  plugin.size = {0, 0};
-  commands.SB_downloadClick();
-  EXPECT_EQ(session.images.ChipImage->size(), 0u);
-  EXPECT_EQ(view.scrollMaximum, 0);
-  EXPECT_EQ(view.grid[1][0], "");
 }
 
 TEST_F(CommandsTest, NoPluginBoundTheGridAndTheSelectorStayAsTheyAre) {

@@ -308,6 +308,16 @@ INSTANTIATE_TEST_SUITE_P(Answers, Poll,
                                   (test.image ? "Image" : "NoImage");
                          });
 
+// A plug-in that writes a longer name than its 12 bytes (up to the room the
+// header promises) must not reach the poll's frame; AddressSanitizer sees it.
+TEST_F(PluginCommandsTest, PollGivesTheRevisionAreaRoomForAnOverlongName) {
+  Accept();
+  Recorder().result["_ReadRevDev"] = TESSIL_DEVICE_FOUND;
+  Recorder().revDevBytes = TESSIL_REVDEV_ROOM;
+  c.Timer2Timer();
+  EXPECT_TRUE(v.visible[Control::Image2]);
+}
+
 TEST_F(PluginCommandsTest, PollReturnsAtOnceWithAutodetectOffOrNoPluginAccepted) {
   const std::pair<const char*, std::function<void()>> cases[] = {
       {"never loaded, Autodetect checked", [&] { v.menuChecked[MenuItem::AutotectPIC] = true; }},
@@ -434,16 +444,21 @@ class RealPluginCommandsTest : public PluginCommandsTest {
 
 TEST_F(RealPluginCommandsTest, UnloadableFilesAreRefusedWithTheInterfaceMessage) {
   const std::string dir = std::filesystem::path(good).parent_path().string();
-  const std::pair<std::string, std::string> cases[] = {
-      {dir + "/gone.so", "DLL : gone.so"},
-      {fakes::NotALibraryPath(), "DLL : not_a_library.so"},
+  // The reason goes to standard error with the path: the message names none.
+  const std::tuple<std::string, std::string, std::string> cases[] = {
+      {dir + "/gone.so", "DLL : gone.so", "No such file or directory"},
+      {fakes::NotALibraryPath(), "DLL : not_a_library.so", "file too short"},
       {fakes::RecordingLibraryMissingPath("_DoBulkErase"),
-       "DLL : librecording_missing_DoBulkErase.so"},
+       "DLL : librecording_missing_DoBulkErase.so", "missing entry points: _DoBulkErase"},
   };
-  for (const auto& [path, shown] : cases) {
+  for (const auto& [path, shown, reason] : cases) {
     SCOPED_TRACE(path);
     v.messages.clear();
+    testing::internal::CaptureStderr();
     c.LoadPlugin(path);
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                testing::AllOf(testing::StartsWith("tessil: plug-in " + path + " refused: "),
+                               testing::HasSubstr(reason), testing::EndsWith("\n")));
     EXPECT_FALSE(s.plugin.Accepted());
     EXPECT_EQ(v.status[StatusPanel::Plugin], shown);
     EXPECT_THAT(v.messages, ElementsAre(kRefusalMessage));

@@ -263,7 +263,7 @@ class ReentrantLibrary : public Library {
   std::unique_ptr<Library> recording_ = fakes::InProcessOpener()("recording");
 };
 
-TEST(PluginHost, KeepsALibraryUnloadedDuringOneOfItsCallsUntilTheCallReturns) {
+TEST(PluginHost, KeepsALibraryUnloadedDuringOneOfItsCallsMapped) {
   reentry = {};
   PluginHost host([](const std::string& path) -> std::unique_ptr<Library> {
     if (path == "reentrant") return std::make_unique<ReentrantLibrary>();
@@ -274,8 +274,66 @@ TEST(PluginHost, KeepsALibraryUnloadedDuringOneOfItsCallsUntilTheCallReturns) {
   EXPECT_EQ(host.ShowDLL(1), 42);
   EXPECT_TRUE(reentry.aliveAfterReplace);
   EXPECT_EQ(reentry.callAfterReplace, 0);  // refused meanwhile: the host called nothing
-  EXPECT_TRUE(reentry.destroyed);          // and let the library go once the call returned
   EXPECT_FALSE(host.Accepted());
+  // Objects the plug-in made during the call may outlive it: its code stays.
+  EXPECT_FALSE(reentry.destroyed);
+}
+
+// A plug-in replaced during its own call that then throws: the exception's
+// type and message live in its library, which stays until it is handled.
+struct PluginGaveUp : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::uint8_t ShowDllThatReplacesThePluginAndThrows(std::uintptr_t) {
+  reentry.host->Load("unloadable");
+  throw PluginGaveUp("gave up");
+}
+
+class ThrowingLibrary : public ReentrantLibrary {
+ public:
+  void* Symbol(const char* name) override {
+    if (std::strcmp(name, "_ShowDLL") == 0) {
+      return reinterpret_cast<void*>(&ShowDllThatReplacesThePluginAndThrows);
+    }
+    return ReentrantLibrary::Symbol(name);
+  }
+};
+
+TEST(PluginHost, KeepsALibraryWhoseExceptionIsStillBeingHandled) {
+  reentry = {};
+  PluginHost host([](const std::string& path) -> std::unique_ptr<Library> {
+    if (path == "throwing") return std::make_unique<ThrowingLibrary>();
+    return nullptr;
+  });
+  reentry.host = &host;
+  ASSERT_TRUE(host.Load("throwing"));
+  try {
+    host.ShowDLL(1);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::exception& error) {
+    EXPECT_FALSE(reentry.destroyed);
+    EXPECT_STREQ(error.what(), "gave up");
+  }
+  EXPECT_FALSE(reentry.destroyed);
+}
+
+// An error display, a modal box, runs a message loop of its own, where a
+// handler may replace the plug-in whose exception is on display.
+TEST(PluginHost, KeepsALibraryUnloadedWhileItsExceptionIsHandled) {
+  reentry = {};
+  PluginHost host([](const std::string&) { return std::make_unique<ReentrantLibrary>(); });
+  ASSERT_TRUE(host.Load("reentrant"));
+  try {
+    throw PluginGaveUp("gave up");
+  } catch (const std::exception&) {
+    host.Unload();
+    EXPECT_FALSE(reentry.destroyed);
+  }
+  reentry = {};
+  ASSERT_TRUE(host.Load("reentrant"));
+  host.Unload();  // nothing of it can run: unmapped at once
+  EXPECT_TRUE(reentry.destroyed);
 }
 
 // What `cmake --install` gives a plug-in author, in a prefix of its own.

@@ -15,15 +15,29 @@
  * `_IsHWPresent` follows a bare `_InitHardware`; `_RunTarget` runs outside any
  * bracket. When Tessil closes, `_InitHardware` is the last call before unload.
  *
+ * Unloading: a call may run an event loop of its own (a window, a progress
+ * window). Tessil then carries out a close of its window only after the
+ * handler that made the call has returned. A plug-in replaced while one of its
+ * calls runs, or while an exception it threw is being handled, is called no
+ * more but stays mapped for the rest of the process, and so does the one
+ * unloaded when Tessil closes: objects it made may outlive it. A plug-in
+ * replaced at any other time is unloaded at once and must leave nothing of its
+ * own behind (destroy its objects in a library destructor).
+ *
  * Images: the plug-in holds two images of program memory, selected by `kind`
  * (0 = the file image, 1 = the chip image). Word i holds the device bytes at
  * addresses 2i (low 8 bits) and 2i+1 (high 8 bits). `_GetMemoryBuffer` writes
  * and `_SetMemoryBuffer` reads exactly the number of words that
  * `_GetMemorySize` reports for the same kind. An image holds at most
  * TESSIL_MAX_IMAGE_WORDS words (2 MiB, the PIC18's 21-bit program space);
- * Tessil refuses larger counts, and the word arrays it hands over always have
- * room for that many words, so a plug-in whose two images differ in size
- * cannot run past them.
+ * Tessil refuses a larger count when it takes an image.
+ *
+ * Every word array Tessil hands to `_GetMemoryBuffer` and `_SetMemoryBuffer`
+ * lies at the start of a region with room for 2^32 - 1 words, so no count a
+ * plug-in can report makes it run past the array: not a count that changed
+ * since the array was taken, nor two kinds of different sizes. Tessil keeps
+ * only the words that fit its own array. Past the words Tessil hands over,
+ * `_SetMemoryBuffer` reads 0xFFFF up to TESSIL_MAX_IMAGE_WORDS and 0 beyond.
  *
  * Threads and windows: Tessil makes every call from its GUI thread, one at a
  * time, and waits for it; its window does not respond meanwhile. A call that
@@ -68,7 +82,12 @@ enum {
 };
 
 enum { TESSIL_FILE_IMAGE = 0, TESSIL_CHIP_IMAGE = 1 };
-enum { TESSIL_REVDEV_SIZE = 12, TESSIL_ID_BYTES = 8 };
+/*
+ * `_ReadRevDev` owns the first TESSIL_REVDEV_SIZE bytes of its area. Tessil
+ * hands over an area of TESSIL_REVDEV_ROOM bytes, so a plug-in that writes a
+ * longer device name there harms nothing; Tessil never reads the area.
+ */
+enum { TESSIL_REVDEV_SIZE = 12, TESSIL_REVDEV_ROOM = 256, TESSIL_ID_BYTES = 8 };
 #define TESSIL_MAX_IMAGE_WORDS 1048576u
 
 /*
