@@ -25,6 +25,14 @@ const tessil::kit::Device& CatalogueDevice(const PartMatch& part) {
   return device ? *device : tessil::kit::DefaultDevice();
 }
 
+// The images come from the kit's catalogue; a part it lacks cannot be held in them, so nothing is
+// read into them from it or written to it from them.
+std::optional<std::string> ImagesHold(const PartMatch& part) {
+  if (tessil::kit::FindDevice(part.part->name)) return std::nullopt;
+  return "The chip is a " + std::string(part.part->name) +
+         ", which the plug-in's images do not cover yet: nothing was read or written.";
+}
+
 ChipMemory ToMemory(const Image& image) {
   return ChipMemory{image.program, image.eeprom, image.id,
                     std::vector<std::uint8_t>(image.config.begin(), image.config.end())};
@@ -39,6 +47,7 @@ IcspPlugin::IcspPlugin(PluginSetup setup)
       images_(CatalogueDevice(programmer_.ImagePart())) {
   const SettingsForm form = LoadForm();
   programmer_.Configure(form.values, form.options);
+  programmer_.SetPartCheck(ImagesHold);
   FollowPart();
 }
 

@@ -195,6 +195,8 @@ Result Programmer::Session(const std::function<Result(Engine&, const PartMatch&)
         result = {Outcome::kWrongPart, "The chip is a " + std::string(found->part->name) +
                                            ", not the " + std::string(chosen->part->name) +
                                            " chosen in the settings."};
+      } else if (auto refusal = part_check_ ? part_check_(*found) : std::nullopt) {
+        result = {Outcome::kWrongPart, *refusal};
       } else {
         last_part_ = found;
         // Same engine code, but the part's own data (sizes, timing) matter from here on.

@@ -83,6 +83,11 @@ class Programmer {
   };
   Result Identify(Identity& identity);
 
+  // Asked of every identified part before any work on it: a reason to refuse it, or nothing.
+  // The plug-in refuses the parts its images cannot hold.
+  using PartCheck = std::function<std::optional<std::string>(const PartMatch& part)>;
+  void SetPartCheck(PartCheck check) { part_check_ = std::move(check); }
+
   // The part the images are sized for: the chosen one, or (with "auto") the last identified,
   // PIC18F452 before any.
   PartMatch ImagePart() const;
@@ -110,6 +115,7 @@ class Programmer {
   PortOpener opener_;
   std::unique_ptr<Port> port_;
   std::optional<PartMatch> last_part_;
+  PartCheck part_check_;
 };
 
 }  // namespace pic18icsp

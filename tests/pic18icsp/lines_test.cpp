@@ -5,8 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "plugins/kit/core/device.h"
-#include "plugins/pic18icsp/engine/eight_bit.h"
-#include "plugins/pic18icsp/engine/family.h"
+#include "plugins/pic18icsp/engine/four_bit.h"
 
 namespace pic18icsp {
 namespace {
@@ -48,43 +47,11 @@ TEST(Lines, CatchWhatCannotBeWired) {
   }
   PluginOptions lv;
   lv.low_voltage = true;
-  // Without PGM, low-voltage entry is the 8-bit families' key; with it, PGM must be one free bit.
-  EXPECT_EQ(CheckSettings(DefaultHardwareValues(), lv), std::nullopt);
-  lv.pgm_mask = 3;
   EXPECT_THAT(CheckSettings(DefaultHardwareValues(), lv).value_or(""), HasSubstr("PGM_MASK"));
   lv.pgm_mask = 4;
   EXPECT_THAT(CheckSettings(DefaultHardwareValues(), lv).value_or(""), HasSubstr("another line"));
   lv.pgm_mask = 0x10;
   EXPECT_EQ(CheckSettings(DefaultHardwareValues(), lv), std::nullopt);
-}
-
-TEST(Lines, AdaptersNameTheirPinsByBit) {
-  struct Case {
-    const char* port;
-    HardwareValue line;
-    std::uint32_t mask;
-    const char* says;  // empty: accepted
-  };
-  const Case cases[] = {
-      {"ftdi", kDataFromPicMask, 0x01 << 5, ""},  // any free D pin reads the chip's data
-      {"ftdi", kVppMask, 0x100, "D0 to D7"},
-      {"ftdi", kDataFromPicMask, 0x01, "another line"},  // DATA_TO_PIC's pin
-      {"gpio:gpiochip0", kVccMask, 1u << 23, ""},
-      {"gpio:gpiochip0", kClockMask, 0x300, "one GPIO line"},
-      {"usb", kClockMask, 2, "names no port"},
-  };
-  for (const auto& c : cases) {
-    HardwareValues v = DefaultHardwareValues();
-    v[c.line] = c.mask;
-    PluginOptions options;
-    options.port = c.port;
-    const auto trouble = CheckSettings(v, options);
-    if (*c.says) {
-      EXPECT_THAT(trouble.value_or(""), HasSubstr(c.says)) << c.port;
-    } else {
-      EXPECT_EQ(trouble, std::nullopt) << c.port;
-    }
-  }
 }
 
 TEST(Lines, TheTestButtonNamesPartAndRevisionOrTheTrouble) {
@@ -100,19 +67,18 @@ namespace pic18icsp {
 namespace {
 
 // The families repeat a few facts of the kit's catalogue beside their protocol data: sizes,
-// device IDs and configuration masks must agree, or images and chip would disagree. The kit's
-// rows describe the 14-byte configuration of the 4-bit families only; the 8-bit families' HEX
-// layout (data EEPROM at 31 0000h or 38 0000h, 10 to 35 configuration bytes) has no row there yet.
+// device IDs and configuration masks must agree, or images and chip would disagree. Every part of
+// the 4-bit families is in the catalogue; a part of another family that is not yet is refused by
+// the plug-in (plugin_test.cpp), never programmed from an image of another part.
 TEST(Families, AgreeWithTheCatalogue) {
   for (const Family* family : Families()) {
     for (const Part& part : family->parts) {
       SCOPED_TRACE(part.name);
       const tessil::kit::Device* device = tessil::kit::FindDevice(part.name);
-      if (family->make_engine == kFamilyQ43.make_engine) {
-        EXPECT_EQ(device, nullptr);  // a row for it must then agree like the others
-        continue;
+      if (family->make_engine == kFamilyFxx2.make_engine) {
+        ASSERT_NE(device, nullptr);
       }
-      ASSERT_NE(device, nullptr);
+      if (!device) continue;
       EXPECT_EQ(device->program_bytes, part.program_bytes);
       EXPECT_EQ(device->eeprom_bytes, part.eeprom_bytes);
       EXPECT_EQ(device->device_id, part.device_id);

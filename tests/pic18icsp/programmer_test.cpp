@@ -279,3 +279,23 @@ TEST(Programmer, RunTargetLeavesOnlyTheSupplyOn) {
 
 }  // namespace
 }  // namespace pic18icsp
+
+namespace pic18icsp {
+namespace {
+
+TEST(Programmer, APartTheCheckRefusesIsNeitherReadNorWritten) {
+  Bench bench("PIC18F452");
+  bench.programmer.SetPartCheck([](const PartMatch& part) -> std::optional<std::string> {
+    if (part.part->name == "PIC18F452") return "not held by the images";
+    return std::nullopt;
+  });
+  const ChipMemory meant = Sample(*FindPart("PIC18F452")->part, 4);
+  const Result result = bench.programmer.ProgramMemory(meant, {});
+  EXPECT_EQ(result.outcome, Outcome::kWrongPart);
+  EXPECT_EQ(result.message, "not held by the images");
+  EXPECT_EQ(bench.chip->program, std::vector<std::uint8_t>(0x8000, 0xFF));
+  EXPECT_TRUE(bench.LinesSafe());
+}
+
+}  // namespace
+}  // namespace pic18icsp
