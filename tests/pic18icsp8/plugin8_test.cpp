@@ -128,6 +128,14 @@ TEST_P(EightBitPlugin, LoadsAFileProgramsItAndReadsItBack) {
   ASSERT_EQ(p.UnParseFile(written.c_str(), tessil::kChipImage), TESSIL_OK);
   EXPECT_EQ(tessil::kit::ReadHexFile(written, device).image, meant);
   EXPECT_TRUE(bench.ui.errors.empty()) << testing::PrintToString(bench.ui.errors);
+
+  // User-ID bytes past the 8 the images hold are refused, not dropped.
+  const auto ids = bench.dir / "ids.hex";
+  std::ofstream(ids) << ":020000040020DA\n:0100100001EE\n:00000001FF\n";
+  EXPECT_EQ(p.ParseFile(ids.c_str()), TESSIL_REFUSED);
+  ASSERT_FALSE(bench.ui.errors.empty());
+  EXPECT_NE(bench.ui.errors.back().find("line 2"), std::string::npos) << bench.ui.errors.back();
+  EXPECT_EQ(*p.image(tessil::kFileImage), meant);
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, EightBitPlugin,

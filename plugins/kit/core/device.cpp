@@ -195,9 +195,11 @@ static_assert(kQ84Config.size() == kMaxConfigBytes);
 // sheet, memory map].
 constexpr std::uint32_t kQ10Eeprom = 0x310000, kQEeprom = 0x380000;
 constexpr char kQ10Sheet[] = "PIC18F26/45/46Q10, 27/47Q10 data sheets §4.9.1";
-constexpr char kQ10Spec[] = "NOT FOUND";
+// The data sheets name DS40001874 as the family's programming specification (§4.4); its contents
+// are NOT FOUND, so the ICSP plug-in reads these parts but writes nothing to them.
+constexpr char kQ10Spec[] = "DS40001874";
 constexpr char kQ43Sheet[] = "PIC18F25/45/55Q43, 26/46/56Q43 data sheet §8.7.1";
-constexpr char kQ43Spec[] = "PIC18-Q43 Family Programming Specification";
+constexpr char kQ43Spec[] = "DS40002079";  // the number the Q43 data sheet gives it (§8.3)
 constexpr char kQ84Sheet[] = "PIC18F26/46/56Q84 data sheet §8.7.1";
 constexpr char kQ84Spec[] = "DS40002137";
 constexpr Device QRow(std::string_view name, std::uint32_t program, std::uint32_t eeprom,
