@@ -195,13 +195,15 @@ static_assert(kQ84Config.size() == kMaxConfigBytes);
 // sheet, memory map].
 constexpr std::uint32_t kQ10Eeprom = 0x310000, kQEeprom = 0x380000;
 constexpr char kQ10Sheet[] = "PIC18F26/45/46Q10, 27/47Q10 data sheets §4.9.1";
-// The data sheets name DS40001874 as the family's programming specification (§4.4); its contents
-// are NOT FOUND, so the ICSP plug-in reads these parts but writes nothing to them.
-constexpr char kQ10Spec[] = "DS40001874";
+// `programming_spec` names what the ICSP plug-in's family tables are written from. The Q10 data
+// sheets name the family's programming specification, DS40001874 (§4.4), but its contents are NOT
+// FOUND, so the plug-in reads these parts but writes nothing to them.
+constexpr char kQ10Spec[] = "PIC18F26/45/46Q10 and 27/47Q10 data sheets";
 constexpr char kQ43Sheet[] = "PIC18F25/45/55Q43, 26/46/56Q43 data sheet §8.7.1";
-constexpr char kQ43Spec[] = "DS40002079";  // the number the Q43 data sheet gives it (§8.3)
+// DS40002079, as the Q43 data sheet numbers it (§8.3).
+constexpr char kQ43Spec[] = "PIC18-Q43 Family Programming Specification";
 constexpr char kQ84Sheet[] = "PIC18F26/46/56Q84 data sheet §8.7.1";
-constexpr char kQ84Spec[] = "DS40002137";
+constexpr char kQ84Spec[] = "PIC18-Q83/84 Family Programming Specification (DS40002137)";
 constexpr Device QRow(std::string_view name, std::uint32_t program, std::uint32_t eeprom,
                       std::uint16_t id, std::span<const ConfigByte> config, std::string_view sheet,
                       std::string_view spec, std::uint32_t eeprom_at) {
