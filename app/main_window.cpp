@@ -25,6 +25,8 @@
 
 #include "app/look.h"
 #include "app/splash_window.h"
+#include "common/version.h"
+#include "images/grid_page.h"
 #include "operations/messages.h"
 #include "settings/file_store.h"
 
@@ -32,9 +34,7 @@ namespace tessil {
 
 namespace {
 
-constexpr char kCaption[] = "Tessil v2.02 - Programmer for PIC18";
 constexpr QSize kClientSize{776, 330};
-constexpr char kInitialId[] = "0000000000000000";
 constexpr int kIdLength = 16;
 
 QString ToQ(const std::string& text) {
@@ -75,9 +75,9 @@ struct BoxSpec {
 enum Box { FILE_Box, PIC_Box, CurDisplay_Box, Window };
 
 constexpr std::array<BoxSpec, 3> kBoxes{{
-    {"FILE_Box", {0, 0, 108, 104}, "FILE"},
-    {"PIC_Box", {0, 108, 108, 104}, "PIC"},
-    {"CurDisplay_Box", {0, 218, 108, 46}, "Current Display"},
+    {"FILE_Box", {0, 0, 108, 104}, text::kFileBox},
+    {"PIC_Box", {0, 108, 108, 104}, text::kPicBox},
+    {"CurDisplay_Box", {0, 218, 108, 46}, text::kDisplayBox},
 }};
 
 struct ButtonSpec {
@@ -99,21 +99,18 @@ struct MenuSpec {
 };
 
 constexpr std::array<MenuSpec, 7> kMenu{{
-    {"settings", "HW Settings", false, false, &Commands::settingsClick},
-    {"config", "Configuration bits", false, false, &Commands::configClick},
-    {"SelectPIC", "Select Plug-in", true, false, &Commands::SelectPICClick},
-    {"Erase", "Bulk erase", false, false, &Commands::EraseClick},
-    {"AutotectPIC", "Autodetect PIC", false, true, &Commands::AutotectPICClick},
-    {"AutorunPIC", "Autorun PIC", false, true, &Commands::AutorunPICClick},
-    {"About", "About", true, false, &Commands::AboutClick},
+    {"settings", text::kSettingsItem, false, false, &Commands::settingsClick},
+    {"config", text::kConfigItem, false, false, &Commands::configClick},
+    {"SelectPIC", text::kSelectPluginItem, true, false, &Commands::SelectPICClick},
+    {"Erase", text::kEraseItem, false, false, &Commands::EraseClick},
+    {"AutotectPIC", text::kAutodetectItem, false, true, &Commands::AutotectPICClick},
+    {"AutorunPIC", text::kAutorunItem, false, true, &Commands::AutorunPICClick},
+    {"About", text::kAboutItem, true, false, &Commands::AboutClick},
 }};
 
-// Cell sizes as drawn; the table view counts the one-pixel grid line after a
-// cell into its section, so each section is one pixel more.
+// The table view counts the one-pixel grid line after a cell into its
+// section, so each section is one pixel more than the cell as drawn.
 constexpr int kGridLine = 1;
-constexpr int kDefaultRowHeight = 18;
-constexpr int kFixedRowHeight = 16;
-constexpr std::array<int, 10> kColumnWidths{67, 40, 40, 40, 40, 40, 40, 40, 40, 134};
 
 struct PanelSpec {
   int left;
@@ -123,9 +120,9 @@ struct PanelSpec {
 };
 
 constexpr std::array<PanelSpec, 3> kPanels{{
-    {0, 112, Qt::AlignCenter, "Unknow PIC"},
+    {0, 112, Qt::AlignCenter, text::kUnknownPic},
     {112, 550, Qt::AlignLeft | Qt::AlignVCenter, ""},
-    {662, 0, Qt::AlignCenter, "Unknow hardware"},
+    {662, 0, Qt::AlignCenter, text::kUnknownHardware},
 }};
 
 // "description|pattern|description|pattern..." as the dialog's name filters;
@@ -216,7 +213,7 @@ void TMainWindow::SetAboutWindow(TAboutWindow* about) {
 
 void TMainWindow::BuildControls() {
   setObjectName("MainWindow");
-  setWindowTitle(kCaption);
+  setWindowTitle(version::kCaption);
   setWindowIcon(ApplicationIcon());
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -237,19 +234,18 @@ void TMainWindow::BuildControls() {
   }
   parents[Window] = this;
 
-  // The captions keep their spaces; "&" gives the Alt+letter key.
   // clang-format off
   const std::array<ButtonSpec, 5> buttons{{
-      {&TMainWindow::SB_load_, "SB_load", FILE_Box, {8, 14, 94, 38}, "   &Load    ",
-       "Open an HEX file", "load.svg"},
-      {&TMainWindow::SB_save_, "SB_save", FILE_Box, {8, 58, 94, 38}, "   &Save    ",
-       "Save the display into HEX file", "save.svg"},
-      {&TMainWindow::SB_download_, "SB_download", PIC_Box, {6, 14, 96, 38}, "  &Read   ",
-       "Load data from PIC", "download.svg"},
-      {&TMainWindow::SB_upload_, "SB_upload", PIC_Box, {6, 58, 96, 38}, "&Program",
-       "Transfert data to PIC", "upload.svg"},
-      {&TMainWindow::SB_exit_, "SB_exit", Window, {6, 272, 96, 38}, "   &Exit    ",
-       "Quit", "exit.svg"},
+      {&TMainWindow::SB_load_, "SB_load", FILE_Box, {8, 14, 94, 38}, text::kLoadButton,
+       text::kLoadHint, "load.svg"},
+      {&TMainWindow::SB_save_, "SB_save", FILE_Box, {8, 58, 94, 38}, text::kSaveButton,
+       text::kSaveHint, "save.svg"},
+      {&TMainWindow::SB_download_, "SB_download", PIC_Box, {6, 14, 96, 38}, text::kReadButton,
+       text::kReadHint, "download.svg"},
+      {&TMainWindow::SB_upload_, "SB_upload", PIC_Box, {6, 58, 96, 38}, text::kProgramButton,
+       text::kProgramHint, "upload.svg"},
+      {&TMainWindow::SB_exit_, "SB_exit", Window, {6, 272, 96, 38}, text::kExitButton,
+       text::kExitHint, "exit.svg"},
   }};
   // clang-format on
   for (const ButtonSpec& entry : buttons) {
@@ -269,9 +265,9 @@ void TMainWindow::BuildControls() {
   DisplayCombo_->setEditable(true);
   DisplayCombo_->setInsertPolicy(QComboBox::NoInsert);
   DisplayCombo_->setCompleter(nullptr);  // typed text stays as typed
-  DisplayCombo_->addItems({"From file...", "From PIC..."});
+  DisplayCombo_->addItems({text::kFromFile, text::kFromChip});
   DisplayCombo_->setCurrentIndex(-1);
-  DisplayCombo_->setEditText("From file...");
+  DisplayCombo_->setEditText(text::kFromFile);
   DisplayCombo_->setFont(MakeFont(kControlFont));
   DisplayCombo_->setContextMenuPolicy(Qt::NoContextMenu);
   DisplayCombo_->lineEdit()->setContextMenuPolicy(Qt::NoContextMenu);
@@ -296,7 +292,7 @@ void TMainWindow::BuildControls() {
   for (const auto& [member, name, picture] : sockets) {
     auto* image = Make<QLabel>(Panel1_, name, {3, 3, 98, 260});
     image->setPixmap(Picture(picture, {98, 260}));
-    image->setToolTip("Right click !");
+    image->setToolTip(text::kSocketHint);
     image->setCursor(Qt::PointingHandCursor);
     image->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(image, &QWidget::customContextMenuRequested, this,
@@ -309,7 +305,7 @@ void TMainWindow::BuildControls() {
                               std::pair{&TMainWindow::IDEdit_tmp_, "IDEdit_tmp"}}) {
     auto* edit = Make<QLineEdit>(this, name, {670, 278, 105, 21});
     edit->setMaxLength(kIdLength);
-    edit->setText(kInitialId);
+    edit->setText(text::kNoId);
     edit->setFont(MakeFont(kIdFont));
     edit->setContextMenuPolicy(Qt::NoContextMenu);
     this->*member = edit;
@@ -319,10 +315,10 @@ void TMainWindow::BuildControls() {
   IDEdit_tmp_->stackUnder(IDEdit_);
 
   auto* label1 = Make<QLabel>(this, "Label1", {670, 298, 53, 15});
-  label1->setText("Checksum:");
+  label1->setText(text::kChecksumLabel);
   label1->setFont(MakeFont(kChecksumLabelFont));
   ChecksumCaption_ = Make<QLabel>(this, "ChecksumCaption", {725, 298, 41, 15});
-  ChecksumCaption_->setText("0x0000");
+  ChecksumCaption_->setText(text::kNoChecksum);
   ChecksumCaption_->setFont(MakeFont(kChecksumFont));
 
   BuildStatusBar();
@@ -378,8 +374,8 @@ void TMainWindow::BuildMenu() {
 
 void TMainWindow::BuildGrid() {
   QTableWidget& grid = *StringGrid1_;
-  grid.setColumnCount(static_cast<int>(kColumnWidths.size()));
-  grid.setRowCount(16);
+  grid.setColumnCount(static_cast<int>(kGridColumnWidths.size()));
+  grid.setRowCount(kGridRows);
   grid.horizontalHeader()->hide();
   grid.verticalHeader()->hide();
   grid.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -394,7 +390,7 @@ void TMainWindow::BuildGrid() {
     header->setMinimumSectionSize(kGridLine);
     header->setSectionResizeMode(QHeaderView::Fixed);
   }
-  grid.verticalHeader()->setDefaultSectionSize(kDefaultRowHeight + kGridLine);
+  grid.verticalHeader()->setDefaultSectionSize(kGridRowHeight + kGridLine);
   for (int row = 0; row < grid.rowCount(); ++row) {
     for (int column = 0; column < grid.columnCount(); ++column) {
       auto* cell = new QTableWidgetItem;
@@ -416,17 +412,13 @@ void TMainWindow::BuildGrid() {
   });
 
   // The fixed layout: widths, the header row, the address labels.
-  grid.setColumnWidth(0, kColumnWidths[0] + kGridLine);
-  grid.setRowHeight(0, kFixedRowHeight + kGridLine);
-  for (int n = 1; n <= 8; ++n) {
-    grid.item(0, n)->setText(QStringLiteral(" W%1").arg(n));
-    grid.setColumnWidth(n, kColumnWidths[n] + kGridLine);
+  grid.setRowHeight(0, kGridFixedRowHeight + kGridLine);
+  for (int column = 0; column < grid.columnCount(); ++column) {
+    grid.setColumnWidth(column, kGridColumnWidths[column] + kGridLine);
+    grid.item(0, column)->setText(ToQ(GridColumnTitle(column, grid.columnCount())));
   }
-  grid.setColumnWidth(9, kColumnWidths[9] + kGridLine);
-  grid.item(0, 9)->setText("     ASCII");
   for (int row = 1; row < grid.rowCount(); ++row) {
-    grid.item(row, 0)->setText(
-        "0x" + QStringLiteral("%1").arg((row - 1) * 16, 5, 16, QLatin1Char('0')).toUpper());
+    grid.item(row, 0)->setText(ToQ(GridFirstAddressText(row - 1, grid.columnCount())));
   }
 }
 
@@ -690,8 +682,9 @@ std::optional<std::string> TMainWindow::RunFileDialog(QFileDialog& dialog,
   if (setup.filter) dialog.setNameFilters(NameFilters(*setup.filter));
   if (setup.title) {
     const bool open = dialog.acceptMode() == QFileDialog::AcceptOpen;
-    dialog.setWindowTitle(!setup.title->empty() ? ToQ(*setup.title)
-                                                : QString(open ? "Open" : "Save As"));
+    dialog.setWindowTitle(!setup.title->empty()
+                              ? ToQ(*setup.title)
+                              : QString(open ? text::kOpenTitle : text::kSaveAsTitle));
   }
   if (setup.defaultExtension) {
     QString suffix = ToQ(*setup.defaultExtension);

@@ -4,12 +4,13 @@
 #include <exception>
 
 #include "app/look.h"
+#include "operations/messages.h"
 
 namespace tessil {
 
 TessilApplication::TessilApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName("tessil");
-  setApplicationVersion(TESSIL_VERSION);
+  setApplicationVersion(version::kVersion);
   // The application title reaches the task bar through tessil.desktop, whose
   // name it is. setApplicationDisplayName would instead append it to every
   // window caption on X11, and the main window's caption is fixed.
@@ -25,7 +26,7 @@ bool TessilApplication::notify(QObject* receiver, QEvent* event) {
   } catch (const std::exception& error) {
     ShowError(error.what());
   } catch (...) {
-    ShowError("Unknown error");
+    ShowError(text::kUnknownError);
   }
   return false;
 }
