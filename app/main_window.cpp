@@ -189,20 +189,18 @@ TMainWindow::TMainWindow(MainWindowSetup setup)
   show();
   // The re-load runs the plug-in's _ShowDLL, which may run a message loop of
   // its own: a close arriving there waits like one during a handler.
-  HandlerScope scope(*this);
+  const NestingLevel scope = HandlerScope();
   commands_.AfterShown();
 }
 
-TMainWindow::HandlerScope::HandlerScope(TMainWindow& window) : window_(window) {
-  ++window_.handlerDepth_;
-}
-
-TMainWindow::HandlerScope::~HandlerScope() {
-  if (--window_.handlerDepth_ > 0 || !window_.closePending_) return;
-  window_.closePending_ = false;
-  // From the message loop, once this handler's event (and any error it
-  // raised) has been dealt with.
-  QTimer::singleShot(0, &window_, [window = &window_] { window->close(); });
+NestingLevel TMainWindow::HandlerScope() {
+  return NestingLevel(handlerDepth_, [this] {
+    if (!closePending_) return;
+    closePending_ = false;
+    // From the message loop, once this handler's event (and any error it
+    // raised) has been dealt with.
+    QTimer::singleShot(0, this, [this] { close(); });
+  });
 }
 
 TMainWindow::~TMainWindow() = default;
@@ -449,7 +447,7 @@ void TMainWindow::ConnectEvents() {
 
 void TMainWindow::Act(Handler handler) {
   if (commands_.Closed()) return;
-  HandlerScope scope(*this);
+  const NestingLevel scope = HandlerScope();
   if (hooks.handler) {
     hooks.handler(handler);
   } else {

@@ -131,6 +131,10 @@ class Simulator {
   class ProgressScope;
 
   std::uint8_t Record(std::string name, std::string args, std::uint8_t result);
+  // _ProgramConfig and _ProgramID: `write` puts its part of the image into the chip and says
+  // whether the chip then holds it; the chip file is saved either way.
+  std::uint8_t ProgramPart(const char* entry, std::int32_t kind,
+                           const std::function<bool(const Image&)>& write);
   void ReportError(std::string_view text) { ui_.ReportError(owner_, text); }
   void Wait(std::chrono::microseconds time) const;
   void LoadChip();
