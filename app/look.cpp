@@ -2,15 +2,18 @@
 
 #include <qdrawutil.h>
 
+#include <QFontDatabase>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QResource>
 #include <QStyleFactory>
 #include <QStyleOption>
-#include <QSvgRenderer>
 #include <algorithm>
 #include <array>
+
+#include "app/svg_drawing.h"
 
 // Outside any namespace, as Qt's resource initialiser requires. The pictures
 // live in a static library, so the linker would otherwise drop them.
@@ -38,12 +41,29 @@ const FaceInfo& Info(Face face) {
   return table.at(static_cast<std::size_t>(face));
 }
 
+// The face's first installed family, looked up once. A font naming the others
+// too would ask the font configuration for its fallback faces as it is first
+// used, for glyphs that the program's texts never need; a glyph missing from
+// the face still finds a fallback when it is drawn.
+const QString& Family(Face face) {
+  static std::array<QString, 5> found;
+  QString& family = found.at(static_cast<std::size_t>(face));
+  if (family.isEmpty()) {
+    static const QStringList installed = QFontDatabase::families();
+    const QStringList& families = Info(face).families;
+    const auto first = std::find_if(families.begin(), families.end(), [](const QString& f) {
+      return installed.contains(f, Qt::CaseInsensitive);
+    });
+    family = first != families.end() ? *first : families.front();
+  }
+  return family;
+}
+
 }  // namespace
 
 QFont MakeFont(const FontSpec& wanted) {
   const FaceInfo& info = Info(wanted.face);
-  QFont font(info.families.front());
-  font.setFamilies(info.families);
+  QFont font(Family(wanted.face));
   font.setStyleHint(info.hint);
   font.setFixedPitch(wanted.face == Face::Mono || wanted.face == Face::Digits);
   font.setPixelSize(wanted.pixels);
@@ -196,12 +216,25 @@ QStyle* MakeStyle() {
 QPixmap Picture(const QString& name, QSize size) {
   static const bool loaded = (LoadArtwork(), true);
   (void)loaded;
-  QSvgRenderer renderer(QStringLiteral(":/artwork/") + name);
-  QPixmap pixmap(size);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  renderer.render(&painter);
-  return pixmap;
+  // The pictures of the first frame were drawn when the program was built.
+  const QResource drawn(
+      QStringLiteral(":/drawn/%1@%2x%3").arg(name).arg(size.width()).arg(size.height()));
+  if (const QByteArray pixels = drawn.uncompressedData();
+      pixels.size() == qsizetype(size.width()) * size.height() * 4) {
+    const QImage image(reinterpret_cast<const uchar*>(pixels.constData()), size.width(),
+                       size.height(), QImage::Format_ARGB32_Premultiplied);
+    return QPixmap::fromImage(image.copy());
+  }
+  return QPixmap::fromImage(DrawSvg(QStringLiteral(":/artwork/") + name, size));
+}
+
+void PictureLabel::SetPicture(const QString& name) {
+  picture_ = name;
+}
+
+void PictureLabel::showEvent(QShowEvent* event) {
+  if (pixmap().isNull() && !picture_.isEmpty()) setPixmap(Picture(picture_, size()));
+  QLabel::showEvent(event);
 }
 
 QIcon ApplicationIcon() {

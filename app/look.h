@@ -84,6 +84,21 @@ inline const QColor kWindowColour{227, 227, 227};
 // given size on a transparent background.
 QPixmap Picture(const QString& name, QSize size);
 
+// A label showing a picture of app/resources/ at the label's size, drawn the
+// first time the label is shown: a picture that stays hidden costs nothing.
+class PictureLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  // Names the picture; it is drawn when the label is next shown.
+  void SetPicture(const QString& name);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  QString picture_;
+};
+
 // The window icon, drawn at the usual icon sizes.
 QIcon ApplicationIcon();
 

@@ -212,7 +212,6 @@ void TMainWindow::SetAboutWindow(TAboutWindow* about) {
 void TMainWindow::BuildControls() {
   setObjectName("MainWindow");
   setWindowTitle(version::kCaption);
-  setWindowIcon(ApplicationIcon());
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setFixedSize(kClientSize);
@@ -226,8 +225,8 @@ void TMainWindow::BuildControls() {
   std::array<QWidget*, 4> parents{};
   for (std::size_t i = 0; i < kBoxes.size(); ++i) {
     auto* box = Make<QGroupBox>(this, kBoxes[i].name, kBoxes[i].geometry);
-    box->setTitle(kBoxes[i].title);
     box->setFont(MakeFont(kControlFont));
+    box->setTitle(kBoxes[i].title);
     parents[i] = box;
   }
   parents[Window] = this;
@@ -287,9 +286,11 @@ void TMainWindow::BuildControls() {
       {&TMainWindow::Image1_, "Image1", "socket_empty.svg"},
       {&TMainWindow::Image2_, "Image2", "socket_chip.svg"},
   }};
+  // Each picture is drawn when first shown: the chip's waits hidden until a chip answers, in
+  // most runs for good.
   for (const auto& [member, name, picture] : sockets) {
-    auto* image = Make<QLabel>(Panel1_, name, {3, 3, 98, 260});
-    image->setPixmap(Picture(picture, {98, 260}));
+    auto* image = Make<PictureLabel>(Panel1_, name, {3, 3, 98, 260});
+    image->SetPicture(picture);
     image->setToolTip(text::kSocketHint);
     image->setCursor(Qt::PointingHandCursor);
     image->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -41,7 +41,15 @@ TAboutWindow::TAboutWindow(QWidget* parent)
   setFixedSize(kClientSize);
   // Never the window that keeps the application running.
   setAttribute(Qt::WA_QuitOnClose, false);
+}
 
+void TAboutWindow::setVisible(bool visible) {
+  if (visible && !built_) BuildContents();
+  QWidget::setVisible(visible);
+}
+
+void TAboutWindow::BuildContents() {
+  built_ = true;
   // Only its edge shows, as a frame around the panel; it holds the focus so
   // that keys go nowhere.
   auto* button = new QPushButton("Button1", this);
@@ -55,10 +63,10 @@ TAboutWindow::TAboutWindow(QWidget* parent)
   panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
   panel->setAutoFillBackground(true);
 
-  // The picture is drawn when the window is first shown (showEvent): most runs never show it.
-  image_ = new QLabel(panel);
-  image_->setObjectName("Image1");
-  image_->setGeometry(2, 1, 543, 292);
+  auto* image = new PictureLabel(panel);
+  image->setObjectName("Image1");
+  image->setGeometry(2, 1, 543, 292);
+  image->SetPicture("splash.svg");
 
   for (const LabelSpec& entry : kLabels) {
     auto* label = new QLabel(entry.text, panel);
@@ -73,7 +81,6 @@ TAboutWindow::TAboutWindow(QWidget* parent)
 }
 
 void TAboutWindow::showEvent(QShowEvent* event) {
-  if (image_->pixmap().isNull()) image_->setPixmap(Picture("splash.svg", image_->size()));
   setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                   QGuiApplication::primaryScreen()->availableGeometry()));
   QWidget::showEvent(event);

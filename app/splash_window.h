@@ -4,8 +4,6 @@
 
 #include <QWidget>
 
-class QLabel;
-
 namespace tessil {
 
 class TAboutWindow : public QWidget {
@@ -14,12 +12,17 @@ class TAboutWindow : public QWidget {
  public:
   explicit TAboutWindow(QWidget* parent = nullptr);
 
+  // Builds the contents the first time the window is shown: most runs never
+  // show it, and its picture and fonts would only slow the start.
+  void setVisible(bool visible) override;
+
  protected:
-  // Centres the window on the screen, and draws the picture the first time.
+  // Centres the window on the screen.
   void showEvent(QShowEvent* event) override;
 
  private:
-  QLabel* image_ = nullptr;
+  void BuildContents();
+  bool built_ = false;
 };
 
 }  // namespace tessil

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QContextMenuEvent>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontInfo>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -35,6 +37,7 @@
 
 #include "app/look.h"
 #include "app/splash_window.h"
+#include "app/svg_drawing.h"
 #include "tests/app/app_environment.h"
 
 namespace tessil {
@@ -692,10 +695,16 @@ TEST_F(MainWindowTest, ControlStatesGoThroughTheView) {
   EXPECT_THAT(Handlers(), ElementsAre("SB_loadClick"));
   EXPECT_TRUE(Find("SB_load")->isEnabled());
 
+  // The chip picture is drawn when it is first shown.
+  EXPECT_TRUE(Find<QLabel>("Image2")->pixmap().isNull());
   window.SetVisible(Control::Image2, true);
   window.SetVisible(Control::Image1, false);
   EXPECT_TRUE(Find("Image2")->isVisible());
   EXPECT_FALSE(Find("Image1")->isVisible());
+  EXPECT_EQ(Find<QLabel>("Image2")->pixmap().toImage(),
+            Picture("socket_chip.svg", {98, 260}).toImage());
+  EXPECT_EQ(Find<QLabel>("Image1")->pixmap().toImage(),
+            Picture("socket_empty.svg", {98, 260}).toImage());
 
   window.SetGridCell(9, 15, "Hi!.");
   EXPECT_EQ(Find<QTableWidget>("StringGrid1")->item(15, 9)->text(), "Hi!.");
@@ -1052,6 +1061,22 @@ TEST(Artwork, EveryPictureDrawsSomething) {
     EXPECT_GT(painted, image.width() * image.height() / 4);
   }
   EXPECT_TRUE(Picture("missing.svg", {32, 32}).toImage().pixel(0, 0) == 0u);
+}
+
+TEST(Artwork, PicturesDrawnAtBuildTimeAreThoseTheSvgDrawsNow) {
+  const QRegularExpression form(R"(^(.+)@(\d+)x(\d+)$)");
+  int drawn = 0;
+  for (QDirIterator it(":/drawn"); it.hasNext();) {
+    const QString file = it.next();
+    SCOPED_TRACE(file.toStdString());
+    const QRegularExpressionMatch match = form.match(it.fileName());
+    ASSERT_TRUE(match.hasMatch());
+    const QSize size(match.captured(2).toInt(), match.captured(3).toInt());
+    EXPECT_EQ(Picture(match.captured(1), size).toImage(),
+              DrawSvg(":/artwork/" + match.captured(1), size));
+    ++drawn;
+  }
+  EXPECT_GT(drawn, 0);
 }
 
 }  // namespace

@@ -21,10 +21,19 @@ TEST(SplashWindow, BorderlessAndHiddenUntilShown) {
   EXPECT_EQ(about.windowTitle(), "AboutWindow");
   // Hiding or closing it never ends the program.
   EXPECT_FALSE(about.testAttribute(Qt::WA_QuitOnClose));
+  // Its contents are made when it is first shown.
+  EXPECT_TRUE(about.children().isEmpty());
+}
+
+// Shows a splash window as the user sees it.
+bool Shown(TAboutWindow& about) {
+  about.show();
+  return QTest::qWaitForWindowExposed(&about);
 }
 
 TEST(SplashWindow, ControlsAsLaidOut) {
   TAboutWindow about;
+  ASSERT_TRUE(Shown(about));
   struct Case {
     const char* name;
     const char* parent;
@@ -45,22 +54,21 @@ TEST(SplashWindow, ControlsAsLaidOut) {
   // Later controls lie over earlier ones: the panel hides the button but its edge.
   EXPECT_EQ(about.childAt(10, 10)->objectName(), "Image1");
   EXPECT_EQ(about.childAt(548, 200)->objectName(), "Button1");
-  // The picture is drawn when the window is first shown, and kept.
+  // The picture is drawn once and kept, as are the controls.
   auto* image = about.findChild<QLabel*>("Image1");
-  EXPECT_TRUE(image->pixmap().isNull());
-
-  about.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
   EXPECT_EQ(image->pixmap().size(), QSize(543, 292));
   const qint64 drawn = image->pixmap().cacheKey();
+  const auto controls = about.findChildren<QWidget*>();
   about.hide();
   about.show();
   EXPECT_EQ(image->pixmap().cacheKey(), drawn);
+  EXPECT_EQ(about.findChildren<QWidget*>(), controls);
   EXPECT_EQ(about.focusWidget(), about.findChild<QPushButton*>("Button1"));
 }
 
 TEST(SplashWindow, LabelsStandWhiteOverThePicture) {
   TAboutWindow about;
+  ASSERT_TRUE(Shown(about));
   struct Case {
     const char* name;
     QRect geometry;
@@ -96,8 +104,7 @@ TEST(SplashWindow, LabelsStandWhiteOverThePicture) {
 
 TEST(SplashWindow, ClicksAndKeysDoNothing) {
   TAboutWindow about;
-  about.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+  ASSERT_TRUE(Shown(about));
   QTest::mouseClick(about.findChild<QWidget*>("Image1"), Qt::LeftButton);
   QTest::mouseClick(about.findChild<QWidget*>("Button1"), Qt::LeftButton, {}, QPoint(548, 200));
   QTest::keyClick(&about, Qt::Key_Space);

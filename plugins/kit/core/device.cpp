@@ -80,6 +80,44 @@ constexpr std::array<ConfigByte, kConfigBytes> kF4550Config = {{
     {0x40, 0x40},
 }};
 
+// PIC18FXX8: the PIC18FXX2 bytes without CONFIG3H (no CCP2MX bit), as gputils
+// (`gpasm -s -p 18f458`) lists them.
+constexpr std::array<ConfigByte, kConfigBytes> kFxx8Config = {{
+    {0x00, 0x00},
+    {0x27, 0x27},
+    {0x0F, 0x0F},
+    {0x0F, 0x0F},
+    {0x00, 0x00},
+    {0x00, 0x00},
+    {0x85, 0x85},
+    {0x00, 0x00},
+    {0x0F, 0x0F},
+    {0xC0, 0xC0},
+    {0x0F, 0x0F},
+    {0xE0, 0xE0},
+    {0x0F, 0x0F},
+    {0x40, 0x40},
+}};
+
+// PIC18F2XK22/4XK22: the masks and unprogrammed values of DS41412 (the data sheet) Register
+// 24-1 to 24-13, as gputils (`gpasm -s -p 18f45k22`) lists them too.
+constexpr std::array<ConfigByte, kConfigBytes> kK22Config = {{
+    {0x00, 0x00},
+    {0xFF, 0x25},
+    {0x1F, 0x1F},
+    {0x3F, 0x3F},
+    {0x00, 0x00},
+    {0xBF, 0xBF},
+    {0xC5, 0x85},
+    {0x00, 0x00},
+    {0x0F, 0x0F},
+    {0xC0, 0xC0},
+    {0x0F, 0x0F},
+    {0xE0, 0xE0},
+    {0x0F, 0x0F},
+    {0x40, 0x40},
+}};
+
 // 128 KB in eight 16 KB blocks: CP0-CP7, WRT0-WRT7 and EBTR0-EBTR7 fill their bytes. The
 // checksum table of DS39583 (PIC18FXX20) gives 0x05A8 for an erased PIC18F6720 with these masks.
 constexpr std::array<ConfigByte, kConfigBytes> kF6720Config = {{
@@ -112,6 +150,15 @@ constexpr Device kDevices[] = {
     {"PIC18F4550", 0x8000, 256, 0x1200, 0x0800, 0x2000, kF4550Config, "DS39632", "DS39622"},
     {"PIC18F4620", 0x10000, 1024, 0x0C00, 0x0800, 0x4000, kF4520Config, "DS39626", "DS39622"},
     {"PIC18F6720", 0x20000, 1024, 0x0620, 0x0200, 0x4000, kF6720Config, "DS39609", "DS39583"},
+    // The rows below came with the ICSP plug-in. Their configuration bytes and memory ranges are
+    // checked against gputils like every row; their device IDs could not be checked against
+    // DS41159 (PIC18FXX8) or DS41412 (PIC18(L)F2X/4XK22), which were not at hand: verify them.
+    {"PIC18F458", 0x8000, 256, 0x0860, 0x0200, 0x2000, kFxx8Config, "DS41159", "DS39576"},
+    {"PIC18F258", 0x8000, 256, 0x0840, 0x0200, 0x2000, kFxx8Config, "DS41159", "DS39576"},
+    {"PIC18F45K22", 0x8000, 256, 0x5500, 0x0800, 0x2000, kK22Config, "DS41412", "DS41398"},
+    {"PIC18F25K22", 0x8000, 256, 0x5540, 0x0800, 0x2000, kK22Config, "DS41412", "DS41398"},
+    {"PIC18F46K22", 0x10000, 1024, 0x5400, 0x0800, 0x4000, kK22Config, "DS41412", "DS41398"},
+    {"PIC18F26K22", 0x10000, 1024, 0x5440, 0x0800, 0x4000, kK22Config, "DS41412", "DS41398"},
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 namespace pic18icsp {
@@ -21,6 +22,13 @@ namespace pic18icsp {
 struct Step {
   std::uint32_t out = 0;
   bool sample = false;
+};
+
+// A port that can no longer drive its lines: the device is gone, the cable pulled, the adapter
+// unplugged. The text says what happened in words a user can act on.
+class PortError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 class Port {

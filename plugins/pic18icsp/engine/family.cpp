@@ -1,0 +1,39 @@
+#include "plugins/pic18icsp/engine/family.h"
+
+#include "plugins/pic18icsp/engine/four_bit.h"
+#include "settings/key_tree.h"
+
+namespace pic18icsp {
+namespace {
+
+// New families join this list; the order is the order "auto" tries nothing in (an ID names one
+// part), and the order the settings dialog lists the parts in.
+constexpr const Family* kFamilies[] = {
+    &kFamilyFxx2,
+    &kFamily2xxx4xxx,
+    &kFamilyK22,
+};
+
+template <typename Pred>
+std::optional<PartMatch> Find(Pred pred) {
+  for (const Family* family : kFamilies)
+    for (const Part& part : family->parts)
+      if (pred(part)) return PartMatch{family, &part};
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::span<const Family* const> Families() {
+  return kFamilies;
+}
+
+std::optional<PartMatch> FindPart(std::string_view name) {
+  return Find([&](const Part& p) { return tessil::EqualsNoCase(p.name, name); });
+}
+
+std::optional<PartMatch> FindPartById(std::uint16_t device_id) {
+  return Find([&](const Part& p) { return (device_id & p.device_id_mask) == p.device_id; });
+}
+
+}  // namespace pic18icsp

@@ -1,0 +1,94 @@
+// The settings as a user types them: pins named, mistakes caught, the Test button's words.
+#include "plugins/pic18icsp/lines.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "plugins/kit/core/device.h"
+#include "plugins/pic18icsp/engine/four_bit.h"
+
+namespace pic18icsp {
+namespace {
+
+using testing::HasSubstr;
+
+TEST(Lines, NameThePinsOfTheSeededWiring) {
+  const HardwareValues v = DefaultHardwareValues();
+  EXPECT_EQ(DataPin(v[kDataToPicMask]), "pin 2 (D0)");
+  EXPECT_EQ(DataPin(v[kClockMask]), "pin 3 (D1)");
+  EXPECT_EQ(DataPin(v[kVppMask]), "pin 4 (D2)");
+  EXPECT_EQ(DataPin(v[kVccMask]), "pin 5 (D3)");
+  EXPECT_EQ(DataPin(0x80), "pin 9 (D7)");
+  EXPECT_EQ(StatusPin(v[kDataFromPicMask]), "pin 11 (BUSY)");
+  EXPECT_EQ(StatusPin(0x40), "pin 10 (ACK)");
+  EXPECT_EQ(DataPin(3), "no pin");
+  EXPECT_EQ(StatusPin(0x04), "no pin");
+}
+
+TEST(Lines, CatchWhatCannotBeWired) {
+  EXPECT_EQ(CheckSettings(DefaultHardwareValues(), {}), std::nullopt);
+  const struct {
+    HardwareValue value;
+    std::uint32_t set;
+    const char* says;
+  } cases[] = {
+      {kClockMask, 3, "CLOCK_MASK must be one bit"},
+      {kVppMask, 2, "VPP_MASK uses a pin"},
+      {kVccMask, 0x100, "VCC_MASK must be one bit"},
+      {kDataFromPicMask, 0x04, "DATA_FROM_PIC_MASK"},
+      {kDelayIO, 0, "DelayIO"},
+      {kDelayProg, 5000, "DelayProg"},
+      {kPortAddress, 0, "LPT_port_@"},
+  };
+  for (const auto& c : cases) {
+    HardwareValues v = DefaultHardwareValues();
+    v[c.value] = c.set;
+    EXPECT_THAT(CheckSettings(v, {}).value_or(""), HasSubstr(c.says)) << c.says;
+  }
+  PluginOptions lv;
+  lv.low_voltage = true;
+  EXPECT_THAT(CheckSettings(DefaultHardwareValues(), lv).value_or(""), HasSubstr("PGM_MASK"));
+  lv.pgm_mask = 4;
+  EXPECT_THAT(CheckSettings(DefaultHardwareValues(), lv).value_or(""), HasSubstr("another line"));
+  lv.pgm_mask = 0x10;
+  EXPECT_EQ(CheckSettings(DefaultHardwareValues(), lv), std::nullopt);
+}
+
+TEST(Lines, TheTestButtonNamesPartAndRevisionOrTheTrouble) {
+  Programmer::Identity identity{0x0427, FindPart("PIC18F452")};
+  EXPECT_EQ(DescribeTest({}, identity), "PIC18F452, revision 7 (device ID 0x0427)");
+  EXPECT_EQ(DescribeTest({Outcome::kNoChip, "No chip answers."}, {}), "No chip answers.");
+}
+
+}  // namespace
+}  // namespace pic18icsp
+
+namespace pic18icsp {
+namespace {
+
+// The families repeat a few facts of the kit's catalogue beside their protocol data: sizes,
+// device IDs and configuration masks must agree, or images and chip would disagree. Every part of
+// the 4-bit families is in the catalogue; a part of another family that is not yet is refused by
+// the plug-in (plugin_test.cpp), never programmed from an image of another part.
+TEST(Families, AgreeWithTheCatalogue) {
+  for (const Family* family : Families()) {
+    for (const Part& part : family->parts) {
+      SCOPED_TRACE(part.name);
+      const tessil::kit::Device* device = tessil::kit::FindDevice(part.name);
+      if (family->make_engine == kFamilyFxx2.make_engine) {
+        ASSERT_NE(device, nullptr);
+      }
+      if (!device) continue;
+      EXPECT_EQ(device->program_bytes, part.program_bytes);
+      EXPECT_EQ(device->eeprom_bytes, part.eeprom_bytes);
+      EXPECT_EQ(device->device_id, part.device_id);
+      ASSERT_EQ(part.config_masks.size(), device->config.size());
+      for (std::size_t i = 0; i < device->config.size(); ++i)
+        EXPECT_EQ(part.config_masks[i], device->config[i].mask) << i;
+      EXPECT_EQ(device->programming_spec, family->document);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pic18icsp
