@@ -9,12 +9,12 @@
 namespace tessil {
 
 TessilApplication::TessilApplication(int& argc, char** argv) : QApplication(argc, argv) {
-  setApplicationName("tessil");
+  setApplicationName(version::kProgram);
   setApplicationVersion(version::kVersion);
   // The application title reaches the task bar through tessil.desktop, whose
   // name it is. setApplicationDisplayName would instead append it to every
   // window caption on X11, and the main window's caption is fixed.
-  setDesktopFileName("tessil");
+  setDesktopFileName(version::kProgram);
   // The layout is pixel-fixed; one style everywhere keeps it as drawn.
   setStyle(MakeStyle());
   setWindowIcon(ApplicationIcon());
