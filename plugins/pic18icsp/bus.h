@@ -28,6 +28,9 @@ class Bus {
   // out of errors, where a second failure must not hide the first.
   void Safe() noexcept;
 
+  // The port's guaranteed step time, 0 when it has none (Port::StepTime).
+  std::chrono::nanoseconds StepTime() const { return port_.StepTime(); }
+
   const Lines& lines() const { return lines_; }
   const Wiring& wiring() const { return wiring_; }
 

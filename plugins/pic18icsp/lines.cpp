@@ -2,6 +2,10 @@
 
 #include <bit>
 #include <cstdio>
+#include <vector>
+
+#include "plugins/pic18icsp/engine/eight_bit.h"
+#include "plugins/pic18icsp/port/port_name.h"
 
 namespace pic18icsp {
 namespace {
@@ -34,6 +38,31 @@ bool OneBit(std::uint32_t mask) {
   return mask != 0 && mask <= 0xFF && std::has_single_bit(mask);
 }
 
+// An FTDI adapter's lines are bits of its 8-bit port, D0 to D7; a GPIO chip's are line offsets
+// (bit n = offset n). Every line, the data from the chip included, is a pin of its own.
+std::optional<std::string> CheckAdapterLines(const HardwareValues& v, const PluginOptions& options,
+                                             PortKind kind) {
+  const bool ftdi = kind == PortKind::kFtdi;
+  const char* what = ftdi ? " must be one pin of the FTDI adapter, D0 to D7: 1, 2, 4 ... 128."
+                          : " must be one GPIO line, as a bit: 1 << offset.";
+  struct Line {
+    std::uint32_t mask;
+    const char* name;
+  };
+  std::vector<Line> lines;
+  for (const Named& line : kDataLines) lines.push_back({v[line.value], line.name});
+  lines.push_back({v[kDataFromPicMask], "DATA_FROM_PIC_MASK"});
+  if (options.low_voltage && options.pgm_mask != 0) lines.push_back({options.pgm_mask, "PGM_MASK"});
+  std::uint32_t used = 0;
+  for (const Line& line : lines) {
+    if (!std::has_single_bit(line.mask) || (ftdi && line.mask > 0xFF))
+      return std::string(line.name) + what;
+    if (used & line.mask) return std::string(line.name) + " uses a pin another line already uses.";
+    used |= line.mask;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string DataPin(std::uint32_t mask) {
@@ -49,37 +78,53 @@ std::string StatusPin(std::uint32_t mask) {
 }
 
 std::optional<std::string> CheckSettings(const HardwareValues& v, const PluginOptions& options) {
-  std::uint32_t used = 0;
-  for (const Named& line : kDataLines) {
-    const std::uint32_t mask = v[line.value];
-    if (!OneBit(mask))
-      return std::string(line.name) +
-             " must be one bit of the data register: 1, 2, 4, 8, 16, 32, 64 or 128.";
-    if (used & mask) return std::string(line.name) + " uses a pin another line already uses.";
-    used |= mask;
-  }
-  if (StatusPin(v[kDataFromPicMask]) == "no pin")
-    return std::string(
-        "DATA_FROM_PIC_MASK must be one bit of the status register: 8, 16, 32, 64 or 128.");
-  if (options.low_voltage) {
-    if (!OneBit(options.pgm_mask))
+  const auto port = ParsePortName(options.port);
+  if (!port)
+    return "The Port setting \"" + options.port +
+           "\" names no port: leave it empty for the parallel port, or give a device path, "
+           "\"ftdi\", \"ftdi:SERIAL\" or \"gpio:CHIP\".";
+  if (port->kind != PortKind::kParallel) {
+    if (auto trouble = CheckAdapterLines(v, options, port->kind)) return trouble;
+  } else {
+    std::uint32_t used = 0;
+    for (const Named& line : kDataLines) {
+      const std::uint32_t mask = v[line.value];
+      if (!OneBit(mask))
+        return std::string(line.name) +
+               " must be one bit of the data register: 1, 2, 4, 8, 16, 32, 64 or 128.";
+      if (used & mask) return std::string(line.name) + " uses a pin another line already uses.";
+      used |= mask;
+    }
+    if (StatusPin(v[kDataFromPicMask]) == "no pin")
       return std::string(
-          "Low-voltage entry needs PGM_MASK: one bit of the data register for the PGM pin.");
-    if (used & options.pgm_mask)
-      return std::string("PGM_MASK uses a pin another line already uses.");
+          "DATA_FROM_PIC_MASK must be one bit of the status register: 8, 16, 32, 64 or 128.");
+    // Without PGM, low-voltage entry is the 8-bit families' (MCLR low and a key) only.
+    if (options.low_voltage && options.pgm_mask != 0) {
+      if (!OneBit(options.pgm_mask))
+        return std::string("PGM_MASK must be one bit of the data register for the PGM pin.");
+      if (used & options.pgm_mask)
+        return std::string("PGM_MASK uses a pin another line already uses.");
+    }
+    if (v[kPortAddress] == 0 || v[kPortAddress] > 0xFFFF)
+      return std::string("LPT_port_@ must be a port address such as 0x378.");
   }
   if (v[kDelayIO] < 1 || v[kDelayIO] > 100000)
     return std::string("DelayIO must lie between 1 and 100000 (10 ns to 1 ms).");
   if (v[kDelayProg] < 1 || v[kDelayProg] > 1000)
     return std::string("DelayProg must lie between 1 and 1000 (0.1 ms to 100 ms).");
-  if (v[kPortAddress] == 0 || v[kPortAddress] > 0xFFFF)
-    return std::string("LPT_port_@ must be a port address such as 0x378.");
   return std::nullopt;
 }
 
 std::string DescribeTest(const Result& result, const Programmer::Identity& identity) {
   if (result.outcome != Outcome::kDone || !identity.part) return result.message;
   char text[128];
+  if (const auto revision =
+          identity.revision_id ? RevisionName(*identity.revision_id) : std::nullopt) {
+    std::snprintf(text, sizeof text, "%.*s, revision %s (device ID 0x%04X)",
+                  static_cast<int>(identity.part->part->name.size()),
+                  identity.part->part->name.data(), revision->c_str(), identity.device_id);
+    return text;
+  }
   std::snprintf(text, sizeof text, "%.*s, revision %u (device ID 0x%04X)",
                 static_cast<int>(identity.part->part->name.size()),
                 identity.part->part->name.data(),

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ranges>
 
 #include "plugins/pic18icsp/bus.h"
+#include "plugins/pic18icsp/engine/eight_bit.h"
+#include "plugins/pic18icsp/engine/identify.h"
 #include "plugins/pic18icsp/ppdev/ppdev_port.h"
 
 namespace pic18icsp {
@@ -159,21 +160,20 @@ Result Programmer::Session(const std::function<Result(Engine&, const PartMatch&)
       if (chosen) {
         probes.push_back(*chosen);
       } else if (options_.device != "auto") {
-        return {Outcome::kWrongPart, "The part \"" + options_.device +
-                                         "\" in the settings is not one this plug-in programs."};
-      } else {
-        // One probe per command set, the later ones in the list first: newer command sets join
-        // the list after the older ones, and an older set's stream must not reach a newer chip
-        // before it was asked in its own set (a 4-bit stream can form an 8-bit erase command,
-        // never the other way round).
-        for (const Family* family : std::ranges::reverse_view(Families()))
-          if (std::ranges::none_of(probes, [&](const PartMatch& p) {
-                return p.family->make_engine == family->make_engine;
-              }))
-            probes.push_back({family, &family->parts.front()});
+        return {Outcome::kWrongPart,
+                UnconfirmedPart(options_.device)
+                    .value_or("The part \"" + options_.device +
+                              "\" in the settings is not one this plug-in programs.")};
       }
       std::uint16_t id = 0;
       std::optional<PartMatch> found;
+      if (!chosen) {
+        // "auto": both command sets, the 4-bit one first (engine/identify.h).
+        if (const auto identity = pic18icsp::Identify(bus, Settings())) {
+          id = identity->device_id;
+          found = identity->match;
+        }
+      }
       for (const PartMatch& probe : probes) {
         engine = MakeEngine(probe, bus, Settings());
         engine->Enter();
@@ -200,7 +200,7 @@ Result Programmer::Session(const std::function<Result(Engine&, const PartMatch&)
       } else {
         last_part_ = found;
         // Same engine code, but the part's own data (sizes, timing) matter from here on.
-        engine->Exit();
+        if (engine) engine->Exit();
         engine = MakeEngine(*found, bus, Settings());
         engine->Enter();
         result = work(*engine, *found);
@@ -226,6 +226,7 @@ Result Programmer::Session(const std::function<Result(Engine&, const PartMatch&)
 Result Programmer::Identify(Identity& identity) {
   return Session([&](Engine& engine, const PartMatch& part) {
     identity.device_id = engine.ReadDeviceId();
+    identity.revision_id = ReadEightBitRevision(engine);
     identity.part = part;
     return Result{};
   });

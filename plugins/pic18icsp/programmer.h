@@ -79,6 +79,7 @@ class Programmer {
   struct Identity {
     std::uint16_t device_id = 0;
     std::optional<PartMatch> part;
+    std::optional<std::uint16_t> revision_id = std::nullopt;  // REVISIONID: the 8-bit families
   };
   Result Identify(Identity& identity);
 

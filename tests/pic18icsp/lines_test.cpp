@@ -47,11 +47,43 @@ TEST(Lines, CatchWhatCannotBeWired) {
   }
   PluginOptions lv;
   lv.low_voltage = true;
+  // Without PGM, low-voltage entry is the 8-bit families' key; with it, PGM must be one free bit.
+  EXPECT_EQ(CheckSettings(DefaultHardwareValues(), lv), std::nullopt);
+  lv.pgm_mask = 3;
   EXPECT_THAT(CheckSettings(DefaultHardwareValues(), lv).value_or(""), HasSubstr("PGM_MASK"));
   lv.pgm_mask = 4;
   EXPECT_THAT(CheckSettings(DefaultHardwareValues(), lv).value_or(""), HasSubstr("another line"));
   lv.pgm_mask = 0x10;
   EXPECT_EQ(CheckSettings(DefaultHardwareValues(), lv), std::nullopt);
+}
+
+TEST(Lines, AdaptersNameTheirPinsByBit) {
+  struct Case {
+    const char* port;
+    HardwareValue line;
+    std::uint32_t mask;
+    const char* says;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"ftdi", kDataFromPicMask, 0x01 << 5, ""},  // any free D pin reads the chip's data
+      {"ftdi", kVppMask, 0x100, "D0 to D7"},
+      {"ftdi", kDataFromPicMask, 0x01, "another line"},  // DATA_TO_PIC's pin
+      {"gpio:gpiochip0", kVccMask, 1u << 23, ""},
+      {"gpio:gpiochip0", kClockMask, 0x300, "one GPIO line"},
+      {"usb", kClockMask, 2, "names no port"},
+  };
+  for (const auto& c : cases) {
+    HardwareValues v = DefaultHardwareValues();
+    v[c.line] = c.mask;
+    PluginOptions options;
+    options.port = c.port;
+    const auto trouble = CheckSettings(v, options);
+    if (*c.says) {
+      EXPECT_THAT(trouble.value_or(""), HasSubstr(c.says)) << c.port;
+    } else {
+      EXPECT_EQ(trouble, std::nullopt) << c.port;
+    }
+  }
 }
 
 TEST(Lines, TheTestButtonNamesPartAndRevisionOrTheTrouble) {

@@ -1,5 +1,6 @@
 #include "plugins/pic18icsp/engine/family.h"
 
+#include "plugins/pic18icsp/engine/eight_bit.h"
 #include "plugins/pic18icsp/engine/four_bit.h"
 #include "settings/key_tree.h"
 
@@ -12,6 +13,9 @@ constexpr const Family* kFamilies[] = {
     &kFamilyFxx2,
     &kFamily2xxx4xxx,
     &kFamilyK22,
+    &kFamilyQ10,
+    &kFamilyQ43,
+    &kFamilyQ84,
 };
 
 template <typename Pred>

@@ -46,6 +46,7 @@ class ModelPort : public Port {
 
   std::vector<bool> Run(std::span<const Step> steps) override;
   void Hold(std::chrono::microseconds time) override;
+  std::chrono::nanoseconds StepTime() const override { return step_time_; }
 
   // The cable comes out after this many more steps: the chip loses every pin and the input pin
   // floats high.

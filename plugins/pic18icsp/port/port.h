@@ -41,6 +41,11 @@ class Port {
 
   // Keeps the outputs as they are for at least `time` of real time (row writes, erases).
   virtual void Hold(std::chrono::microseconds time) = 0;
+
+  // The least time one step lasts, when the port guarantees it (0 when it does not). An engine
+  // that knows it can put a short wait into the batch as steps of unchanged lines instead of a
+  // Hold, so a batched port sends a whole row, waits included, in one transfer.
+  virtual std::chrono::nanoseconds StepTime() const { return std::chrono::nanoseconds{0}; }
 };
 
 }  // namespace pic18icsp
