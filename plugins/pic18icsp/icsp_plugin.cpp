@@ -25,17 +25,23 @@ const tessil::kit::Device& CatalogueDevice(const PartMatch& part) {
   return device ? *device : tessil::kit::DefaultDevice();
 }
 
-// The images come from the kit's catalogue; a part it lacks cannot be held in them, so nothing is
-// read into them from it or written to it from them.
+// The images come from the kit's catalogue; a part it lacks (the engine knows every part the
+// catalogue holds, but a family may gain parts first) cannot be held in them, so nothing is read
+// into them from it or written to it from them.
 std::optional<std::string> ImagesHold(const PartMatch& part) {
   if (tessil::kit::FindDevice(part.part->name)) return std::nullopt;
   return "The chip is a " + std::string(part.part->name) +
          ", which the plug-in's images do not cover yet: nothing was read or written.";
 }
 
-ChipMemory ToMemory(const Image& image) {
-  return ChipMemory{image.program, image.eeprom, image.id,
-                    std::vector<std::uint8_t>(image.config.begin(), image.config.end())};
+// The part's own configuration bytes: the image holds room for the largest part's.
+std::vector<std::uint8_t> ConfigOf(const Image& image, const tessil::kit::Device& device) {
+  const auto bytes = std::span(image.config).first(device.config.size());
+  return {bytes.begin(), bytes.end()};
+}
+
+ChipMemory ToMemory(const Image& image, const tessil::kit::Device& device) {
+  return ChipMemory{image.program, image.eeprom, image.id, ConfigOf(image, device)};
 }
 
 }  // namespace
@@ -203,7 +209,7 @@ std::uint8_t IcspPlugin::ProgramMem(std::int32_t kind) {
   const Image* source = images_.get(kind);
   if (!source) return kFailed;
   // A copy: the progress window lets events run, and nothing they do may pull the image away.
-  const ChipMemory memory = ToMemory(*source);
+  const ChipMemory memory = ToMemory(*source, device());
   bool begun = false;
   const Result result =
       programmer_.ProgramMemory(memory, ShowProgress("Programming the chip", begun));
@@ -225,8 +231,7 @@ std::uint8_t IcspPlugin::ProgramMem(std::int32_t kind) {
 std::uint8_t IcspPlugin::ProgramConfig(std::int32_t kind) {
   const Image* source = images_.get(kind);
   if (!source) return kFailed;
-  const Result result = programmer_.ProgramConfig(
-      std::vector<std::uint8_t>(source->config.begin(), source->config.end()));
+  const Result result = programmer_.ProgramConfig(ConfigOf(*source, device()));
   if (result.outcome == Outcome::kDone) return kOk;
   ui_.ReportError(0, result.message);
   return result.outcome == Outcome::kVerifyFailed ? kVerifyFailed : kFailed;

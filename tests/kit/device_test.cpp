@@ -137,5 +137,35 @@ TEST(DeviceTable, LookUpByNameAndDeviceId) {
   EXPECT_EQ(ConfigRegisterName(13), "CONFIG7H");
 }
 
+// gputils describes none of the 8-bit-command parts, so their rows are checked against the
+// documented facts the layout rests on.
+TEST(DeviceTable, EightBitPartsCarryTheirOwnLayout) {
+  std::set<std::uint16_t> ids;
+  for (const Device& d : Devices()) ids.insert(d.device_id);
+  for (const Device& d : EightBitDevices()) {
+    SCOPED_TRACE(d.name);
+    ids.insert(d.device_id);
+    EXPECT_LT(d.name.size(), 12u);  // _ReadRevDev's area keeps a terminating zero
+    EXPECT_EQ(FindDevice(d.name), &d);
+    EXPECT_EQ(FindDeviceById(d.device_id), &d);
+    EXPECT_LE(d.config.size(), kMaxConfigBytes);
+    for (const ConfigByte& c : d.config) EXPECT_EQ(c.erased & ~c.mask, 0);
+    EXPECT_EQ(d.blocks(), 1u);  // one CP bit for the whole program memory
+  }
+  EXPECT_EQ(ids.size(), Devices().size() + EightBitDevices().size());
+
+  // The whole word names an 8-bit part: the next ID is another part or none, never a revision.
+  EXPECT_EQ(FindDeviceById(0xA301), FindDevice("PIC18F46Q84"));
+  EXPECT_EQ(FindDeviceById(0x7421), nullptr);
+  const Device& q43 = *FindDevice("PIC18F26Q43");
+  EXPECT_EQ(q43.eeprom_address, 0x380000u);
+  EXPECT_EQ(q43.config.size(), 10u);
+  EXPECT_EQ(ConfigRegisterName(q43, 9), "CONFIG10");
+  EXPECT_EQ(FindDevice("pic18f47q10")->eeprom_address, 0x310000u);
+  EXPECT_EQ(FindDevice("PIC18F56Q84")->config.size(), 35u);
+  // The simulator models the classic layout only.
+  EXPECT_EQ(FindDevice("PIC18F26Q43", Devices()), nullptr);
+}
+
 }  // namespace
 }  // namespace tessil::kit

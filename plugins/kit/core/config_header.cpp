@@ -104,7 +104,7 @@ std::vector<ConfigSetting> LoadConfigSettings(const std::filesystem::path& folde
 }
 
 std::optional<std::size_t> SelectedOption(const ConfigSetting& setting,
-                                          std::span<const std::uint8_t, kConfigBytes> config) {
+                                          std::span<const std::uint8_t, kMaxConfigBytes> config) {
   for (std::size_t o = 0; o < setting.options.size(); ++o) {
     if ((config[setting.index] & setting.mask) == setting.options[o].bits) return o;
   }
@@ -112,7 +112,7 @@ std::optional<std::size_t> SelectedOption(const ConfigSetting& setting,
 }
 
 void ApplyOption(const ConfigSetting& setting, const ConfigOption& option,
-                 std::span<std::uint8_t, kConfigBytes> config) {
+                 std::span<std::uint8_t, kMaxConfigBytes> config) {
   config[setting.index] =
       static_cast<std::uint8_t>((config[setting.index] & ~setting.mask) | option.bits);
 }

@@ -45,8 +45,8 @@ std::vector<ConfigSetting> LoadConfigSettings(const std::filesystem::path& folde
 
 // The option the configuration bytes select, if any.
 std::optional<std::size_t> SelectedOption(const ConfigSetting& setting,
-                                          std::span<const std::uint8_t, kConfigBytes> config);
+                                          std::span<const std::uint8_t, kMaxConfigBytes> config);
 void ApplyOption(const ConfigSetting& setting, const ConfigOption& option,
-                 std::span<std::uint8_t, kConfigBytes> config);
+                 std::span<std::uint8_t, kMaxConfigBytes> config);
 
 }  // namespace tessil::kit

@@ -161,10 +161,85 @@ constexpr Device kDevices[] = {
     {"PIC18F26K22", 0x10000, 1024, 0x5440, 0x0800, 0x4000, kK22Config, "DS41412", "DS41398"},
 };
 
+// --- The 8-bit-command families. Their values are those the ICSP plug-in's engine cites
+// (plugins/pic18icsp/engine/eight_bit.cpp): configuration bytes from 0x300000, one register a byte;
+// the only masks confirmed are the code-protection bytes', the others' are NOT FOUND and every bit
+// is taken as implemented, erased to 1. No boot block: the one CP bit covers program memory. ---
+
+// PIC18F-Q10: 12 bytes, 30 0000h-30 000Bh; CONFIG5 (30 0008h) holds CP (bit 0) and CPD (bit 1),
+// CONFIG5's high byte nothing [PIC18F27/47Q10 data sheet §4.7.5].
+constexpr auto kQ10Config = [] {
+  std::array<ConfigByte, 12> bytes{};
+  bytes.fill({0xFF, 0xFF});
+  bytes[8] = {0x03, 0x03};
+  bytes[9] = {0x00, 0x00};
+  return bytes;
+}();
+// PIC18F-Q43: 10 bytes [PIC18-Q43 programming specification §2.4]; PIC18F-Q84: 35 [PIC18-Q83/84
+// programming specification DS40002137 §2.4]. CONFIG10 (30 0009h) holds CP alone (bit 0) [Q43
+// programming specification §6.10] [Q43 and Q84 data sheets §8.5.10].
+template <std::size_t N>
+constexpr std::array<ConfigByte, N> QConfig() {
+  std::array<ConfigByte, N> bytes{};
+  bytes.fill({0xFF, 0xFF});
+  bytes[9] = {0x01, 0x01};
+  return bytes;
+}
+constexpr auto kQ43Config = QConfig<10>();
+constexpr auto kQ84Config = QConfig<35>();
+static_assert(kQ84Config.size() == kMaxConfigBytes);
+
+// The device ID word names the part whole; the revision is at 0x3FFFFC [Q43 programming
+// specification §2.6]. Data EEPROM in a HEX file at 31 0000h on the Q10 [Q10 data sheets, Program
+// Memory Map], 38 0000h on the Q43 and Q84 [Q43 programming specification, memory map] [Q84 data
+// sheet, memory map].
+constexpr std::uint32_t kQ10Eeprom = 0x310000, kQEeprom = 0x380000;
+constexpr char kQ10Sheet[] = "PIC18F26/45/46Q10, 27/47Q10 data sheets §4.9.1";
+// `programming_spec` names what the ICSP plug-in's family tables are written from. The Q10 data
+// sheets name the family's programming specification, DS40001874 (§4.4), but its contents are NOT
+// FOUND, so the plug-in reads these parts but writes nothing to them.
+constexpr char kQ10Spec[] = "PIC18F26/45/46Q10 and 27/47Q10 data sheets";
+constexpr char kQ43Sheet[] = "PIC18F25/45/55Q43, 26/46/56Q43 data sheet §8.7.1";
+// DS40002079, as the Q43 data sheet numbers it (§8.3).
+constexpr char kQ43Spec[] = "PIC18-Q43 Family Programming Specification";
+constexpr char kQ84Sheet[] = "PIC18F26/46/56Q84 data sheet §8.7.1";
+constexpr char kQ84Spec[] = "PIC18-Q83/84 Family Programming Specification (DS40002137)";
+constexpr Device QRow(std::string_view name, std::uint32_t program, std::uint32_t eeprom,
+                      std::uint16_t id, std::span<const ConfigByte> config, std::string_view sheet,
+                      std::string_view spec, std::uint32_t eeprom_at) {
+  return {name, program, eeprom, id, 0, program, config, sheet, spec, eeprom_at, 0xFFFF, true};
+}
+constexpr Device kEightBitDevices[] = {
+    QRow("PIC18F26Q10", 0x10000, 1024, 0x7180, kQ10Config, kQ10Sheet, kQ10Spec, kQ10Eeprom),
+    QRow("PIC18F45Q10", 0x8000, 256, 0x7140, kQ10Config, kQ10Sheet, kQ10Spec, kQ10Eeprom),
+    QRow("PIC18F46Q10", 0x10000, 1024, 0x7120, kQ10Config, kQ10Sheet, kQ10Spec, kQ10Eeprom),
+    QRow("PIC18F27Q10", 0x20000, 1024, 0x7100, kQ10Config, kQ10Sheet, kQ10Spec, kQ10Eeprom),
+    QRow("PIC18F47Q10", 0x20000, 1024, 0x70E0, kQ10Config, kQ10Sheet, kQ10Spec, kQ10Eeprom),
+    QRow("PIC18F25Q43", 0x8000, 1024, 0x73C0, kQ43Config, kQ43Sheet, kQ43Spec, kQEeprom),
+    QRow("PIC18F45Q43", 0x8000, 1024, 0x73E0, kQ43Config, kQ43Sheet, kQ43Spec, kQEeprom),
+    QRow("PIC18F55Q43", 0x8000, 1024, 0x7400, kQ43Config, kQ43Sheet, kQ43Spec, kQEeprom),
+    QRow("PIC18F26Q43", 0x10000, 1024, 0x7420, kQ43Config, kQ43Sheet, kQ43Spec, kQEeprom),
+    QRow("PIC18F46Q43", 0x10000, 1024, 0x7440, kQ43Config, kQ43Sheet, kQ43Spec, kQEeprom),
+    QRow("PIC18F56Q43", 0x10000, 1024, 0x7460, kQ43Config, kQ43Sheet, kQ43Spec, kQEeprom),
+    QRow("PIC18F26Q84", 0x10000, 1024, 0xA300, kQ84Config, kQ84Sheet, kQ84Spec, kQEeprom),
+    QRow("PIC18F46Q84", 0x10000, 1024, 0xA301, kQ84Config, kQ84Sheet, kQ84Spec, kQEeprom),
+    QRow("PIC18F56Q84", 0x10000, 1024, 0xA302, kQ84Config, kQ84Sheet, kQ84Spec, kQEeprom),
+};
+
+template <typename Pred>
+const Device* Find(std::span<const Device> list, Pred pred) {
+  auto it = std::ranges::find_if(list, pred);
+  return it == list.end() ? nullptr : &*it;
+}
+
 }  // namespace
 
 std::span<const Device> Devices() {
   return kDevices;
+}
+
+std::span<const Device> EightBitDevices() {
+  return kEightBitDevices;
 }
 
 const Device& DefaultDevice() {
@@ -172,19 +247,26 @@ const Device& DefaultDevice() {
 }
 
 const Device* FindDevice(std::string_view name) {
-  auto it = std::ranges::find_if(
-      kDevices, [&](const Device& d) { return tessil::EqualsNoCase(d.name, name); });
-  return it == std::end(kDevices) ? nullptr : &*it;
+  const Device* found = FindDevice(name, kDevices);
+  return found ? found : FindDevice(name, kEightBitDevices);
+}
+
+const Device* FindDevice(std::string_view name, std::span<const Device> among) {
+  return Find(among, [&](const Device& d) { return tessil::EqualsNoCase(d.name, name); });
 }
 
 const Device* FindDeviceById(std::uint16_t device_id) {
-  auto it = std::ranges::find_if(
-      kDevices, [&](const Device& d) { return d.device_id == (device_id & 0xFFE0); });
-  return it == std::end(kDevices) ? nullptr : &*it;
+  auto named = [&](const Device& d) { return d.device_id == (device_id & d.device_id_mask); };
+  const Device* found = Find(kDevices, named);
+  return found ? found : Find(kEightBitDevices, named);
 }
 
 std::string ConfigRegisterName(std::size_t index) {
   return "CONFIG" + std::to_string(index / 2 + 1) + (index % 2 ? "H" : "L");
+}
+
+std::string ConfigRegisterName(const Device& device, std::size_t index) {
+  return device.byte_registers ? "CONFIG" + std::to_string(index + 1) : ConfigRegisterName(index);
 }
 
 std::string HeaderFileName(const Device& device) {

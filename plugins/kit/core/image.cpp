@@ -26,7 +26,8 @@ Image FitImage(const Image& image, const Device& device) {
 
 std::uint16_t Checksum(const Image& image, const Device& device) {
   std::uint32_t sum = std::accumulate(image.program.begin(), image.program.end(), std::uint32_t{0});
-  for (std::size_t i = 0; i < kConfigBytes; ++i) sum += image.config[i] & device.config[i].mask;
+  for (std::size_t i = 0; i < device.config.size(); ++i)
+    sum += image.config[i] & device.config[i].mask;
   return static_cast<std::uint16_t>(sum);
 }
 

@@ -10,7 +10,8 @@
 
 namespace tessil::kit {
 
-using ConfigBytes = std::array<std::uint8_t, kConfigBytes>;
+// Room for the part with the most configuration bytes; past the part's own count the bytes stay 0.
+using ConfigBytes = std::array<std::uint8_t, kMaxConfigBytes>;
 
 struct Image {
   std::vector<std::uint8_t> program;  // device.program_bytes, byte address = index

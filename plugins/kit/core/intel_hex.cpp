@@ -28,7 +28,8 @@ class Parser {
     Image& image = result_.image;
     // A bit per byte: small enough to stay out of fresh pages, so parsing stays fast.
     given_.assign(
-        (device.program_bytes + kIdBytes + kConfigBytes + device.eeprom_bytes + 2) / 64 + 1, 0);
+        (device.program_bytes + kIdBytes + device.config.size() + device.eeprom_bytes + 2) / 64 + 1,
+        0);
     std::size_t given = 0;
     auto add = [&](std::uint32_t start, std::uint32_t size, std::uint8_t* bytes) {
       regions_[region_count_++] = {start, size, bytes, given};
@@ -36,8 +37,8 @@ class Parser {
     };
     add(0, device.program_bytes, image.program.data());
     add(kIdAddress, kIdBytes, image.id.data());
-    add(kConfigAddress, kConfigBytes, image.config.data());
-    add(kEepromAddress, device.eeprom_bytes, image.eeprom.data());
+    add(kConfigAddress, static_cast<std::uint32_t>(device.config.size()), image.config.data());
+    add(device.eeprom_address, device.eeprom_bytes, image.eeprom.data());
     if (accept_device_id) add(kDeviceIdAddress, 2, device_id_.data());
   }
 
@@ -277,10 +278,10 @@ std::string FormatHex(const Image& image, const Device& device,
                       std::optional<std::uint16_t> device_id) {
   Writer writer(image.program.size() + image.eeprom.size());
   writer.Rows(0, image.program, true);
-  writer.Rows(kEepromAddress, image.eeprom, true);
+  writer.Rows(device.eeprom_address, image.eeprom, true);
   writer.Rows(kIdAddress, image.id, true);
   // Configuration bytes in runs of neighbours worth writing.
-  for (std::size_t i = 0; i < kConfigBytes;) {
+  for (std::size_t i = 0; i < device.config.size();) {
     auto wanted = [&](std::size_t k) {
       return device.config[k].mask != 0 || image.config[k] != device.config[k].erased;
     };
@@ -289,7 +290,7 @@ std::string FormatHex(const Image& image, const Device& device,
       continue;
     }
     std::size_t end = i;
-    while (end < kConfigBytes && wanted(end)) ++end;
+    while (end < device.config.size() && wanted(end)) ++end;
     writer.Data(kConfigAddress + static_cast<std::uint32_t>(i),
                 std::span(image.config).subspan(i, end - i));
     i = end;

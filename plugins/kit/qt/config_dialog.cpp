@@ -49,7 +49,7 @@ std::optional<ConfigBytes> EditConfig(QWidget* parent, std::string_view name,
       if (selected) combo->setCurrentIndex(static_cast<int>(*selected));
       combo->setToolTip(
           QString("%1 (0x%2)")
-              .arg(Text(ConfigRegisterName(setting.index)),
+              .arg(Text(ConfigRegisterName(*form.device, setting.index)),
                    Hex(kConfigAddress + static_cast<std::uint32_t>(setting.index), 6)));
       rows->addRow(Text(setting.title), combo);
       choices.push_back(combo);
@@ -57,14 +57,14 @@ std::optional<ConfigBytes> EditConfig(QWidget* parent, std::string_view name,
   } else {
     layout->addWidget(new QLabel(
         "The gputils description of this part is not installed: edit the bytes.", &dialog));
-    for (std::size_t i = 0; i < kConfigBytes; ++i) {
+    for (std::size_t i = 0; i < form.device->config.size(); ++i) {
       if (form.device->config[i].mask == 0) continue;
       auto* edit = new QLineEdit(Hex(form.config[i], 2), page);
-      edit->setObjectName(Text(ConfigRegisterName(i)));
+      edit->setObjectName(Text(ConfigRegisterName(*form.device, i)));
       edit->setValidator(
           new QRegularExpressionValidator(QRegularExpression("[0-9A-Fa-f]{1,2}"), edit));
       rows->addRow(QString("%1 (0x%2), bits 0x%3")
-                       .arg(Text(ConfigRegisterName(i)),
+                       .arg(Text(ConfigRegisterName(*form.device, i)),
                             Hex(kConfigAddress + static_cast<std::uint32_t>(i), 6),
                             Hex(form.device->config[i].mask, 2)),
                    edit);

@@ -50,7 +50,7 @@ void Chip::WriteId(std::span<const std::uint8_t, kIdBytes> id) {
   std::ranges::copy(id, cells_.id.begin());
 }
 
-void Chip::WriteConfig(std::span<const std::uint8_t, kConfigBytes> config) {
+void Chip::WriteConfig(std::span<const std::uint8_t, kMaxConfigBytes> config) {
   if (ProgramBit(kWrtCbdIndex, kWrtc)) return;
   for (std::size_t i = 0; i < kConfigBytes; ++i) {
     std::uint8_t value = config[i] & device_->config[i].mask;

@@ -44,7 +44,7 @@ class Chip {
   void WriteId(std::span<const std::uint8_t, kIdBytes> id);
   // Unimplemented bits are dropped; nothing is written while WRTC is programmed; the protection
   // bytes (CONFIG5L to CONFIG7H) only go from 1 to 0, as only a bulk erase sets them again.
-  void WriteConfig(std::span<const std::uint8_t, kConfigBytes> config);
+  void WriteConfig(std::span<const std::uint8_t, kMaxConfigBytes> config);
   // The only way to clear code protection: everything back to its erased value.
   void BulkErase() { cells_ = ErasedImage(*device_); }
 

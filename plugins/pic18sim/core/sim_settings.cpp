@@ -17,7 +17,7 @@ SettingsForm LoadSettings(const tessil::Store& store) {
   s.verify_fault = flag("VerifyFault", s.verify_fault);
   s.row_time_us = ReadNumber(store, kSimulatorKey, "RowTime").value_or(s.row_time_us);
   if (std::optional<std::string> chip = ReadText(store, kSimulatorKey, "ChipType")) {
-    if (const Device* device = FindDevice(*chip)) s.chip = std::string(device->name);
+    if (const Device* device = FindDevice(*chip, Devices())) s.chip = std::string(device->name);
   }
   return form;
 }

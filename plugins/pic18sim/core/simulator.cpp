@@ -157,7 +157,7 @@ std::optional<Chip> Simulator::TakeChip(const std::filesystem::path& file, const
 }
 
 void Simulator::LoadChip() {
-  const Device* wanted = FindDevice(switches_.chip);
+  const Device* wanted = FindDevice(switches_.chip, Devices());
   if (!wanted) wanted = &DefaultDevice();
   switches_.chip = std::string(wanted->name);
   chip_ = TakeChip(options_.chip_file, *wanted).value_or(Chip(*wanted));
@@ -167,7 +167,7 @@ void Simulator::LoadChip() {
 }
 
 bool Simulator::SelectChip(std::string_view type) {
-  const Device* device = FindDevice(type);
+  const Device* device = FindDevice(type, Devices());
   if (!device) return false;
   switches_.chip = std::string(device->name);
   if (device == &chip_.device()) return true;
