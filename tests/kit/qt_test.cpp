@@ -108,5 +108,22 @@ TEST_F(KitQtTest, TheSettingsFrameRunsThePluginsCheckAfterItsOwn) {
   EXPECT_EQ(port->text(), "/dev/parport9");
 }
 
+// Masks and the port address show in hexadecimal and come back unchanged; counts stay decimal.
+TEST_F(KitQtTest, TheSettingsFrameShowsMasksAndTheAddressInHex) {
+  SettingsDialog dialog(nullptr, "kit");
+  HardwareValues values{};
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = kHardwareValues[i].value;
+  dialog.AddHardwareValues(values);
+  SetDialogHook([&](QWidget* d) {
+    EXPECT_EQ(Child<QLineEdit>(d, "DATA_FROM_PIC_MASK")->text(), "0x80");
+    EXPECT_EQ(Child<QLineEdit>(d, "LPT_port_@")->text(), "0x378");
+    EXPECT_EQ(Child<QLineEdit>(d, "CLOCK_INV")->text(), "32");
+    EXPECT_EQ(Child<QLineEdit>(d, "DelayIO")->text(), "255");
+    Press(d, QDialogButtonBox::Ok);
+  });
+  ASSERT_TRUE(dialog.Run());
+  EXPECT_EQ(dialog.hardware_values(), values);
+}
+
 }  // namespace
 }  // namespace tessil::kit::qt

@@ -2,6 +2,8 @@
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -16,13 +18,35 @@ SettingsDialog::SettingsDialog(QWidget* parent, std::string_view name)
   setWindowTitle("Hardware settings");
 }
 
+namespace {
+
+// Masks and the port address read best in hexadecimal, as the port's documents give them; the
+// inversion flags and the delays are plain counts.
+QString ValueText(std::string_view name, std::uint32_t value) {
+  const bool hex = name.ends_with("_MASK") || name == "LPT_port_@";
+  return hex ? "0x" + QString::number(value, 16).toUpper() : QString::number(value);
+}
+
+// Two columns, so that the dialog fits a 768-pixel screen: each line's mask beside its inversion
+// (the table holds the five masks, then the five inversions), then the delays, then the port.
+std::pair<int, int> GridCell(std::size_t i) {
+  constexpr std::size_t kLines = 5;
+  return i < 2 * kLines ? std::pair(int(i % kLines), int(i / kLines))
+                        : std::pair(int(kLines + (i - 2 * kLines) / 2), int((i - 2 * kLines) % 2));
+}
+
+}  // namespace
+
 void SettingsDialog::AddHardwareValues(const HardwareValues& values) {
   auto* port = new QGroupBox("Programmer on the parallel port", this);
-  auto* form = new QFormLayout(port);
+  auto* grid = new QGridLayout(port);
   for (std::size_t i = 0; i < kHardwareValues.size(); ++i) {
-    fields_[i] = new QLineEdit(QString::number(values[i]), port);
-    fields_[i]->setObjectName(Text(kHardwareValues[i].name));
-    form->addRow(Text(kHardwareValues[i].name), fields_[i]);
+    const std::string_view name = kHardwareValues[i].name;
+    fields_[i] = new QLineEdit(ValueText(name, values[i]), port);
+    fields_[i]->setObjectName(Text(name));
+    const auto [row, column] = GridCell(i);
+    grid->addWidget(new QLabel(Text(name), port), row, 2 * column);
+    grid->addWidget(fields_[i], row, 2 * column + 1);
   }
   values_ = values;
   layout_->addWidget(port);
