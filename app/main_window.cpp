@@ -1,18 +1,16 @@
+// TMainWindow's form: its controls, menu, grid and status bar as laid out, and the start-up
+// steps of its construction. The events are wired in main_window_events.cpp; the View it
+// implements is in main_window_view.cpp.
 #include "app/main_window.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QComboBox>
-#include <QCompleter>
-#include <QFile>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -24,7 +22,10 @@
 #include <utility>
 
 #include "app/look.h"
+#include "app/qt_text.h"
 #include "app/splash_window.h"
+#include "common/version.h"
+#include "images/grid_page.h"
 #include "operations/messages.h"
 #include "settings/file_store.h"
 
@@ -32,17 +33,8 @@ namespace tessil {
 
 namespace {
 
-constexpr char kCaption[] = "Tessil v2.02 - Programmer for PIC18";
 constexpr QSize kClientSize{776, 330};
-constexpr char kInitialId[] = "0000000000000000";
 constexpr int kIdLength = 16;
-
-QString ToQ(const std::string& text) {
-  return QString::fromStdString(text);
-}
-std::string FromQ(const QString& text) {
-  return text.toStdString();
-}
 
 // Creates a control with its name, parent and place.
 template <class W>
@@ -75,9 +67,9 @@ struct BoxSpec {
 enum Box { FILE_Box, PIC_Box, CurDisplay_Box, Window };
 
 constexpr std::array<BoxSpec, 3> kBoxes{{
-    {"FILE_Box", {0, 0, 108, 104}, "FILE"},
-    {"PIC_Box", {0, 108, 108, 104}, "PIC"},
-    {"CurDisplay_Box", {0, 218, 108, 46}, "Current Display"},
+    {"FILE_Box", {0, 0, 108, 104}, text::kFileBox},
+    {"PIC_Box", {0, 108, 108, 104}, text::kPicBox},
+    {"CurDisplay_Box", {0, 218, 108, 46}, text::kDisplayBox},
 }};
 
 struct ButtonSpec {
@@ -99,21 +91,18 @@ struct MenuSpec {
 };
 
 constexpr std::array<MenuSpec, 7> kMenu{{
-    {"settings", "HW Settings", false, false, &Commands::settingsClick},
-    {"config", "Configuration bits", false, false, &Commands::configClick},
-    {"SelectPIC", "Select Plug-in", true, false, &Commands::SelectPICClick},
-    {"Erase", "Bulk erase", false, false, &Commands::EraseClick},
-    {"AutotectPIC", "Autodetect PIC", false, true, &Commands::AutotectPICClick},
-    {"AutorunPIC", "Autorun PIC", false, true, &Commands::AutorunPICClick},
-    {"About", "About", true, false, &Commands::AboutClick},
+    {"settings", text::kSettingsItem, false, false, &Commands::settingsClick},
+    {"config", text::kConfigItem, false, false, &Commands::configClick},
+    {"SelectPIC", text::kSelectPluginItem, true, false, &Commands::SelectPICClick},
+    {"Erase", text::kEraseItem, false, false, &Commands::EraseClick},
+    {"AutotectPIC", text::kAutodetectItem, false, true, &Commands::AutotectPICClick},
+    {"AutorunPIC", text::kAutorunItem, false, true, &Commands::AutorunPICClick},
+    {"About", text::kAboutItem, true, false, &Commands::AboutClick},
 }};
 
-// Cell sizes as drawn; the table view counts the one-pixel grid line after a
-// cell into its section, so each section is one pixel more.
+// The table view counts the one-pixel grid line after a cell into its
+// section, so each section is one pixel more than the cell as drawn.
 constexpr int kGridLine = 1;
-constexpr int kDefaultRowHeight = 18;
-constexpr int kFixedRowHeight = 16;
-constexpr std::array<int, 10> kColumnWidths{67, 40, 40, 40, 40, 40, 40, 40, 40, 134};
 
 struct PanelSpec {
   int left;
@@ -123,48 +112,10 @@ struct PanelSpec {
 };
 
 constexpr std::array<PanelSpec, 3> kPanels{{
-    {0, 112, Qt::AlignCenter, "Unknow PIC"},
+    {0, 112, Qt::AlignCenter, text::kUnknownPic},
     {112, 550, Qt::AlignLeft | Qt::AlignVCenter, ""},
-    {662, 0, Qt::AlignCenter, "Unknow hardware"},
+    {662, 0, Qt::AlignCenter, text::kUnknownHardware},
 }};
-
-// "description|pattern|description|pattern..." as the dialog's name filters;
-// several patterns in one entry are separated by ";". A lone description at
-// the end is its own pattern.
-QStringList NameFilters(const std::string& filter) {
-  if (filter.empty()) return {};
-  const QStringList parts = ToQ(filter).split('|');
-  QStringList filters;
-  for (qsizetype i = 0; i < parts.size(); i += 2) {
-    const QString& description = parts[i];
-    const QString patterns = i + 1 < parts.size() ? parts[i + 1] : description;
-    filters << QStringLiteral("%1 (%2)").arg(description, QString(patterns).replace(';', ' '));
-  }
-  return filters;
-}
-
-// The name field's completer reads folders in the background and lists again
-// whenever one arrives, also once the dialog has closed; the list would then
-// stay on the screen and take the next click. A closed dialog's completer gets
-// no field to list under; the field takes it back when it next has the focus.
-void ReleaseNameCompleter(QFileDialog& dialog) {
-  auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
-  if (name == nullptr || name->completer() == nullptr) return;
-  name->completer()->popup()->hide();
-  name->completer()->setWidget(nullptr);
-}
-
-QFileDialog* MakeFileDialog(QWidget* parent, const char* name, QFileDialog::AcceptMode mode) {
-  auto* dialog = new QFileDialog(parent);
-  dialog->setObjectName(name);
-  dialog->setOption(QFileDialog::DontUseNativeDialog);
-  dialog->setAcceptMode(mode);
-  // Neither dialog insists that the file exists: a typed name of a missing
-  // file goes to the plug-in, whose refusal is then reported.
-  dialog->setFileMode(QFileDialog::AnyFile);
-  dialog->setNameFilters(NameFilters(text::kHexFilter));
-  return dialog;
-}
 
 QTimer* MakeTimer(QObject* parent, const char* name, int interval, bool enabled) {
   auto* timer = new QTimer(parent);
@@ -192,20 +143,8 @@ TMainWindow::TMainWindow(MainWindowSetup setup)
   show();
   // The re-load runs the plug-in's _ShowDLL, which may run a message loop of
   // its own: a close arriving there waits like one during a handler.
-  HandlerScope scope(*this);
+  const NestingLevel scope = HandlerScope();
   commands_.AfterShown();
-}
-
-TMainWindow::HandlerScope::HandlerScope(TMainWindow& window) : window_(window) {
-  ++window_.handlerDepth_;
-}
-
-TMainWindow::HandlerScope::~HandlerScope() {
-  if (--window_.handlerDepth_ > 0 || !window_.closePending_) return;
-  window_.closePending_ = false;
-  // From the message loop, once this handler's event (and any error it
-  // raised) has been dealt with.
-  QTimer::singleShot(0, &window_, [window = &window_] { window->close(); });
 }
 
 TMainWindow::~TMainWindow() = default;
@@ -216,7 +155,7 @@ void TMainWindow::SetAboutWindow(TAboutWindow* about) {
 
 void TMainWindow::BuildControls() {
   setObjectName("MainWindow");
-  setWindowTitle(kCaption);
+  setWindowTitle(version::kCaption);
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setFixedSize(kClientSize);
@@ -236,19 +175,18 @@ void TMainWindow::BuildControls() {
   }
   parents[Window] = this;
 
-  // The captions keep their spaces; "&" gives the Alt+letter key.
   // clang-format off
   const std::array<ButtonSpec, 5> buttons{{
-      {&TMainWindow::SB_load_, "SB_load", FILE_Box, {8, 14, 94, 38}, "   &Load    ",
-       "Open an HEX file", "load.svg"},
-      {&TMainWindow::SB_save_, "SB_save", FILE_Box, {8, 58, 94, 38}, "   &Save    ",
-       "Save the display into HEX file", "save.svg"},
-      {&TMainWindow::SB_download_, "SB_download", PIC_Box, {6, 14, 96, 38}, "  &Read   ",
-       "Load data from PIC", "download.svg"},
-      {&TMainWindow::SB_upload_, "SB_upload", PIC_Box, {6, 58, 96, 38}, "&Program",
-       "Transfert data to PIC", "upload.svg"},
-      {&TMainWindow::SB_exit_, "SB_exit", Window, {6, 272, 96, 38}, "   &Exit    ",
-       "Quit", "exit.svg"},
+      {&TMainWindow::SB_load_, "SB_load", FILE_Box, {8, 14, 94, 38}, text::kLoadButton,
+       text::kLoadHint, "load.svg"},
+      {&TMainWindow::SB_save_, "SB_save", FILE_Box, {8, 58, 94, 38}, text::kSaveButton,
+       text::kSaveHint, "save.svg"},
+      {&TMainWindow::SB_download_, "SB_download", PIC_Box, {6, 14, 96, 38}, text::kReadButton,
+       text::kReadHint, "download.svg"},
+      {&TMainWindow::SB_upload_, "SB_upload", PIC_Box, {6, 58, 96, 38}, text::kProgramButton,
+       text::kProgramHint, "upload.svg"},
+      {&TMainWindow::SB_exit_, "SB_exit", Window, {6, 272, 96, 38}, text::kExitButton,
+       text::kExitHint, "exit.svg"},
   }};
   // clang-format on
   for (const ButtonSpec& entry : buttons) {
@@ -268,9 +206,9 @@ void TMainWindow::BuildControls() {
   DisplayCombo_->setEditable(true);
   DisplayCombo_->setInsertPolicy(QComboBox::NoInsert);
   DisplayCombo_->setCompleter(nullptr);  // typed text stays as typed
-  DisplayCombo_->addItems({"From file...", "From PIC..."});
+  DisplayCombo_->addItems({text::kFromFile, text::kFromChip});
   DisplayCombo_->setCurrentIndex(-1);
-  DisplayCombo_->setEditText("From file...");
+  DisplayCombo_->setEditText(text::kFromFile);
   DisplayCombo_->setFont(MakeFont(kControlFont));
   DisplayCombo_->setContextMenuPolicy(Qt::NoContextMenu);
   DisplayCombo_->lineEdit()->setContextMenuPolicy(Qt::NoContextMenu);
@@ -297,7 +235,7 @@ void TMainWindow::BuildControls() {
   for (const auto& [member, name, picture] : sockets) {
     auto* image = Make<PictureLabel>(Panel1_, name, {3, 3, 98, 260});
     image->SetPicture(picture);
-    image->setToolTip("Right click !");
+    image->setToolTip(text::kSocketHint);
     image->setCursor(Qt::PointingHandCursor);
     image->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(image, &QWidget::customContextMenuRequested, this,
@@ -310,7 +248,7 @@ void TMainWindow::BuildControls() {
                               std::pair{&TMainWindow::IDEdit_tmp_, "IDEdit_tmp"}}) {
     auto* edit = Make<QLineEdit>(this, name, {670, 278, 105, 21});
     edit->setMaxLength(kIdLength);
-    edit->setText(kInitialId);
+    edit->setText(text::kNoId);
     edit->setFont(MakeFont(kIdFont));
     edit->setContextMenuPolicy(Qt::NoContextMenu);
     this->*member = edit;
@@ -320,10 +258,10 @@ void TMainWindow::BuildControls() {
   IDEdit_tmp_->stackUnder(IDEdit_);
 
   auto* label1 = Make<QLabel>(this, "Label1", {670, 298, 53, 15});
-  label1->setText("Checksum:");
+  label1->setText(text::kChecksumLabel);
   label1->setFont(MakeFont(kChecksumLabelFont));
   ChecksumCaption_ = Make<QLabel>(this, "ChecksumCaption", {725, 298, 41, 15});
-  ChecksumCaption_->setText("0x0000");
+  ChecksumCaption_->setText(text::kNoChecksum);
   ChecksumCaption_->setFont(MakeFont(kChecksumFont));
 
   BuildStatusBar();
@@ -379,8 +317,8 @@ void TMainWindow::BuildMenu() {
 
 void TMainWindow::BuildGrid() {
   QTableWidget& grid = *StringGrid1_;
-  grid.setColumnCount(static_cast<int>(kColumnWidths.size()));
-  grid.setRowCount(16);
+  grid.setColumnCount(static_cast<int>(kGridColumnWidths.size()));
+  grid.setRowCount(kGridRows);
   grid.horizontalHeader()->hide();
   grid.verticalHeader()->hide();
   grid.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -395,7 +333,7 @@ void TMainWindow::BuildGrid() {
     header->setMinimumSectionSize(kGridLine);
     header->setSectionResizeMode(QHeaderView::Fixed);
   }
-  grid.verticalHeader()->setDefaultSectionSize(kDefaultRowHeight + kGridLine);
+  grid.verticalHeader()->setDefaultSectionSize(kGridRowHeight + kGridLine);
   for (int row = 0; row < grid.rowCount(); ++row) {
     for (int column = 0; column < grid.columnCount(); ++column) {
       auto* cell = new QTableWidgetItem;
@@ -417,342 +355,14 @@ void TMainWindow::BuildGrid() {
   });
 
   // The fixed layout: widths, the header row, the address labels.
-  grid.setColumnWidth(0, kColumnWidths[0] + kGridLine);
-  grid.setRowHeight(0, kFixedRowHeight + kGridLine);
-  for (int n = 1; n <= 8; ++n) {
-    grid.item(0, n)->setText(QStringLiteral(" W%1").arg(n));
-    grid.setColumnWidth(n, kColumnWidths[n] + kGridLine);
+  grid.setRowHeight(0, kGridFixedRowHeight + kGridLine);
+  for (int column = 0; column < grid.columnCount(); ++column) {
+    grid.setColumnWidth(column, kGridColumnWidths[column] + kGridLine);
+    grid.item(0, column)->setText(ToQ(GridColumnTitle(column, grid.columnCount())));
   }
-  grid.setColumnWidth(9, kColumnWidths[9] + kGridLine);
-  grid.item(0, 9)->setText("     ASCII");
   for (int row = 1; row < grid.rowCount(); ++row) {
-    grid.item(row, 0)->setText(
-        "0x" + QStringLiteral("%1").arg((row - 1) * 16, 5, 16, QLatin1Char('0')).toUpper());
+    grid.item(row, 0)->setText(ToQ(GridFirstAddressText(row - 1, grid.columnCount())));
   }
-}
-
-void TMainWindow::ConnectEvents() {
-  const std::array<std::pair<QToolButton*, Handler>, 4> clicks{{
-      {SB_load_, &Commands::SB_loadClick},
-      {SB_save_, &Commands::SB_saveClick},
-      {SB_download_, &Commands::SB_downloadClick},
-      {SB_upload_, &Commands::SB_uploadClick},
-  }};
-  for (auto [button, handler] : clicks) {
-    connect(button, &QToolButton::clicked, this, [this, handler = handler] { Act(handler); });
-  }
-  // Exit closes the window, so the close sequence runs on this path too.
-  connect(SB_exit_, &QToolButton::clicked, this, &QWidget::close);
-  connect(DisplayCombo_, &QComboBox::activated, this,
-          [this] { Act(&Commands::DisplayComboChange); });
-  connect(DisplayCombo_->lineEdit(), &QLineEdit::textEdited, this,
-          &TMainWindow::DisplayComboEdited);
-  connect(ScrollBar1_, &QScrollBar::valueChanged, this,
-          [this] { Act(&Commands::ScrollBar1Change); });
-  for (QLineEdit* edit : {IDEdit_, IDEdit_tmp_}) {
-    connect(edit, &QLineEdit::textChanged, this, [this] { Act(&Commands::IDEditChange); });
-  }
-  connect(Timer1_, &QTimer::timeout, this, [this] { Act(&Commands::Timer1Timer); });
-  connect(Timer2_, &QTimer::timeout, this, [this] { Act(&Commands::Timer2Timer); });
-}
-
-void TMainWindow::Act(Handler handler) {
-  if (commands_.Closed()) return;
-  HandlerScope scope(*this);
-  if (hooks.handler) {
-    hooks.handler(handler);
-  } else {
-    (commands_.*handler)();
-  }
-}
-
-void TMainWindow::DisplayComboEdited(const QString& text) {
-  // Typed text selects the entry it names exactly, and no entry otherwise.
-  const int index = DisplayCombo_->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-  if (index != DisplayCombo_->currentIndex()) {
-    QLineEdit* edit = DisplayCombo_->lineEdit();
-    const int cursor = edit->cursorPosition();
-    DisplayCombo_->setCurrentIndex(index);  // also rewrites the edit field
-    edit->setText(text);
-    edit->setCursorPosition(cursor);
-  }
-  Act(&Commands::DisplayComboChange);
-}
-
-void TMainWindow::SocketMenuRequested(QWidget* socket, const QPoint& position) {
-  PopupMenu1_->popup(socket->mapToGlobal(position));
-}
-
-void TMainWindow::closeEvent(QCloseEvent* event) {
-  // While the splash sequence runs the window takes no input, a close from
-  // the window system included.
-  if (inputBlocked_) {
-    event->ignore();
-    return;
-  }
-  // A plug-in's call can run a message loop of its own (its window, a
-  // progress window), where the window system's close arrives. The handler
-  // that made the call still uses Settings, the plug-in and the images that
-  // the close sequence releases, so the close waits until the outermost
-  // handler has returned.
-  if (handlerDepth_ > 0) {
-    closePending_ = true;
-    event->ignore();
-    return;
-  }
-  // Objects the plug-in made (a timer, a window it keeps) can outlive this
-  // window and run while the toolkit shuts down: its code stays mapped.
-  session_.plugin.KeepUnloadedMapped();
-  Act(&Commands::FormClose);
-  // The close sequence stopped the splash timer, so nothing else would take
-  // a splash that is still up off the screen.
-  if (about_) about_->hide();
-  event->accept();
-}
-
-namespace {
-bool IsInput(const QEvent& event) {
-  switch (event.type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-      return true;
-    default:
-      return false;
-  }
-}
-}  // namespace
-
-bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (inputBlocked_ && IsInput(*event)) {
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget != nullptr && widget->window() == this) return true;
-  }
-  // The grid has no scrolling of its own: the wheel over it moves ScrollBar1.
-  if (watched == StringGrid1_->viewport() && event->type() == QEvent::Wheel) {
-    if (ScrollBar1_->isEnabled()) QCoreApplication::sendEvent(ScrollBar1_, event);
-    return true;
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
-// --- View -------------------------------------------------------------------
-
-QWidget* TMainWindow::Widget(Control control) const {
-  const std::array<QWidget*, 9> widgets{SB_load_,   SB_save_,      SB_download_,
-                                        SB_upload_, DisplayCombo_, ScrollBar1_,
-                                        Image1_,    Image2_,       const_cast<TMainWindow*>(this)};
-  return widgets.at(static_cast<std::size_t>(control));
-}
-
-QAction* TMainWindow::Item(MenuItem item) const {
-  return items_.at(static_cast<std::size_t>(item));
-}
-
-QTimer* TMainWindow::TimerOf(Timer timer) const {
-  return timer == Timer::Splash ? Timer1_ : Timer2_;
-}
-
-// A control's own enabled state: the main window's state does not hide it.
-bool TMainWindow::IsEnabled(Control control) const {
-  if (control == Control::MainWindow) return !inputBlocked_;
-  return Widget(control)->isEnabledTo(const_cast<TMainWindow*>(this));
-}
-
-void TMainWindow::SetEnabled(Control control, bool enabled) {
-  if (control != Control::MainWindow) {
-    Widget(control)->setEnabled(enabled);
-    return;
-  }
-  // The window takes no mouse or keyboard input while it is "disabled", but
-  // keeps its look: disabling the widget would grey every control for the
-  // five seconds of the splash. Its input is caught on the way in instead.
-  if (inputBlocked_ == !enabled) return;
-  inputBlocked_ = !enabled;
-  if (inputBlocked_) {
-    QCoreApplication::instance()->installEventFilter(this);
-  } else {
-    QCoreApplication::instance()->removeEventFilter(this);
-  }
-}
-
-void TMainWindow::SetVisible(Control control, bool visible) {
-  Widget(control)->setVisible(visible);
-}
-
-bool TMainWindow::IsMenuEnabled(MenuItem item) const {
-  return Item(item)->isEnabled();
-}
-void TMainWindow::SetMenuEnabled(MenuItem item, bool enabled) {
-  Item(item)->setEnabled(enabled);
-}
-bool TMainWindow::IsMenuChecked(MenuItem item) const {
-  return Item(item)->isChecked();
-}
-void TMainWindow::SetMenuChecked(MenuItem item, bool checked) {
-  Item(item)->setChecked(checked);
-}
-
-void TMainWindow::SetStatusText(StatusPanel panel, const std::string& text) {
-  panels_.at(static_cast<std::size_t>(panel))->SetFullText(ToQ(text));
-}
-
-int TMainWindow::SelectorIndex() const {
-  return DisplayCombo_->currentIndex();
-}
-
-// currentIndexChanged is not connected: only user actions run DisplayComboChange.
-void TMainWindow::SetSelectorIndex(int index) {
-  DisplayCombo_->setCurrentIndex(index);
-}
-
-int TMainWindow::ScrollPosition() const {
-  return ScrollBar1_->value();
-}
-void TMainWindow::SetScrollPosition(int position) {
-  ScrollBar1_->setValue(position);
-}
-
-// A maximum below the minimum would drag the minimum down with it; the
-// minimum stays 0, so the range shrinks to that one position instead.
-void TMainWindow::SetScrollMaximum(int maximum) {
-  ScrollBar1_->setMaximum(std::max(maximum, ScrollBar1_->minimum()));
-}
-
-int TMainWindow::GridRowCount() const {
-  return StringGrid1_->rowCount();
-}
-int TMainWindow::GridColCount() const {
-  return StringGrid1_->columnCount();
-}
-
-void TMainWindow::SetGridCell(int column, int row, const std::string& text) {
-  // Grid texts are plain ASCII: Latin-1 is the cheap exact conversion.
-  if (QTableWidgetItem* cell = StringGrid1_->item(row, column)) {
-    cell->setText(QString::fromLatin1(text.data(), qsizetype(text.size())));
-  }
-}
-
-std::string TMainWindow::IdText() const {
-  return FromQ(IDEdit_->text());
-}
-void TMainWindow::SetIdText(const std::string& text) {
-  IDEdit_->setText(ToQ(text));
-}
-bool TMainWindow::IsIdModified() const {
-  return IDEdit_->isModified();
-}
-std::string TMainWindow::IdTmpText() const {
-  return FromQ(IDEdit_tmp_->text());
-}
-void TMainWindow::SetIdTmpText(const std::string& text) {
-  IDEdit_tmp_->setText(ToQ(text));
-}
-
-void TMainWindow::SetChecksumText(const std::string& text) {
-  ChecksumCaption_->setText(ToQ(text));
-}
-
-void TMainWindow::ShowMessage(const std::string& text, const std::string& caption,
-                              MessageIcon icon) {
-  QMessageBox box(icon == MessageIcon::Stop ? QMessageBox::Critical : QMessageBox::Warning,
-                  ToQ(caption), ToQ(text), QMessageBox::Ok, this);
-  if (hooks.message) {
-    hooks.message(box);
-  } else {
-    box.exec();
-  }
-}
-
-std::optional<std::string> TMainWindow::RunOpenDialog(const FileDialogSetup& setup) {
-  if (!OpenDialog1_) OpenDialog1_ = MakeFileDialog(this, "OpenDialog1", QFileDialog::AcceptOpen);
-  return RunFileDialog(*OpenDialog1_, setup);
-}
-
-std::optional<std::string> TMainWindow::RunSaveDialog(const FileDialogSetup& setup) {
-  if (!SaveDialog1_) SaveDialog1_ = MakeFileDialog(this, "SaveDialog1", QFileDialog::AcceptSave);
-  return RunFileDialog(*SaveDialog1_, setup);
-}
-
-std::optional<std::string> TMainWindow::RunFileDialog(QFileDialog& dialog,
-                                                      const FileDialogSetup& setup) {
-  if (setup.filter) dialog.setNameFilters(NameFilters(*setup.filter));
-  if (setup.title) {
-    const bool open = dialog.acceptMode() == QFileDialog::AcceptOpen;
-    dialog.setWindowTitle(!setup.title->empty() ? ToQ(*setup.title)
-                                                : QString(open ? "Open" : "Save As"));
-  }
-  if (setup.defaultExtension) {
-    QString suffix = ToQ(*setup.defaultExtension);
-    if (suffix.startsWith('.')) suffix.remove(0, 1);
-    dialog.setDefaultSuffix(suffix);
-  }
-  if (setup.folder) dialog.setDirectory(QFile::decodeName(setup.folder->c_str()));
-  if (setup.fileName) {
-    if (setup.fileName->empty()) {
-      // selectFile ignores an empty name, so the last choice would stay
-      // selected; clear the dialog's name field and file list selection.
-      if (auto* name = dialog.findChild<QLineEdit*>("fileNameEdit")) name->clear();
-      for (auto* view : dialog.findChildren<QAbstractItemView*>()) view->clearSelection();
-    } else {
-      dialog.selectFile(QFile::decodeName(setup.fileName->c_str()));
-    }
-  }
-
-  if (hooks.fileDialog) {
-    std::optional<std::string> answer = hooks.fileDialog(dialog);
-    if (answer) dialog.selectFile(QFile::decodeName(answer->c_str()));
-    return answer;
-  }
-  const int result = dialog.exec();
-  ReleaseNameCompleter(dialog);
-  if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
-}
-
-bool TMainWindow::IsTimerEnabled(Timer timer) const {
-  return TimerOf(timer)->isActive();
-}
-
-// Enabling a running timer leaves its count alone; only a new interval restarts it.
-void TMainWindow::SetTimerEnabled(Timer timer, bool enabled) {
-  QTimer* t = TimerOf(timer);
-  if (!enabled) {
-    t->stop();
-  } else if (!t->isActive()) {
-    t->start();
-  }
-}
-
-void TMainWindow::SetTimerInterval(Timer timer, int milliseconds) {
-  TimerOf(timer)->setInterval(milliseconds);
-}
-
-void TMainWindow::SetSplashVisible(bool visible) {
-  if (!about_) return;
-  about_->setVisible(visible);
-  // Shown, it takes the keyboard focus (its button holds it), so keys and the
-  // window system's close keystroke reach it and not the main window.
-  if (visible) {
-    about_->raise();
-    about_->activateWindow();
-  }
-}
-
-std::uintptr_t TMainWindow::OwnerHandle() const {
-  return static_cast<std::uintptr_t>(winId());
 }
 
 }  // namespace tessil

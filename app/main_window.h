@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "common/nesting.h"
 #include "operations/commands.h"
 #include "operations/session.h"
 #include "operations/view.h"
@@ -125,16 +126,7 @@ class TMainWindow : public QWidget, public View {
   void Act(Handler handler);
   // Marks a handler (or a start-up step) under way; when the outermost one
   // ends, a close that arrived meanwhile is carried out.
-  class HandlerScope {
-   public:
-    explicit HandlerScope(TMainWindow& window);
-    ~HandlerScope();
-    HandlerScope(const HandlerScope&) = delete;
-    HandlerScope& operator=(const HandlerScope&) = delete;
-
-   private:
-    TMainWindow& window_;
-  };
+  NestingLevel HandlerScope();
   // The user typed into the selector's edit field.
   void DisplayComboEdited(const QString& text);
   void SocketMenuRequested(QWidget* socket, const QPoint& position);

@@ -9,6 +9,8 @@
 #include <array>
 
 #include "app/look.h"
+#include "common/version.h"
+#include "operations/messages.h"
 
 namespace tessil {
 
@@ -24,10 +26,10 @@ struct LabelSpec {
 };
 
 constexpr std::array<LabelSpec, 4> kLabels{{
-    {"Label1", {8, 216, 217, 23}, "Tessil - Programmer for PIC18", {Face::Narrow, 19, true}},
-    {"Label2", {8, 235, 77, 20}, "Release 2.02", {Face::Narrow, 16, true}},
-    {"Label3", {8, 258, 187, 20}, "Flash programming for PIC18", {Face::Narrow, 16, true}},
-    {"Label4", {8, 273, 185, 20}, "through any hardware plug-in", {Face::Narrow, 16, true, true}},
+    {"Label1", {8, 216, 217, 23}, version::kTitle, {Face::Narrow, 19, true}},
+    {"Label2", {8, 235, 77, 20}, version::kReleaseLine, {Face::Narrow, 16, true}},
+    {"Label3", {8, 258, 187, 20}, text::kSplashLine3, {Face::Narrow, 16, true}},
+    {"Label4", {8, 273, 185, 20}, text::kSplashLine4, {Face::Narrow, 16, true, true}},
 }};
 
 }  // namespace

@@ -4,16 +4,17 @@
 #include <exception>
 
 #include "app/look.h"
+#include "operations/messages.h"
 
 namespace tessil {
 
 TessilApplication::TessilApplication(int& argc, char** argv) : QApplication(argc, argv) {
-  setApplicationName("tessil");
-  setApplicationVersion(TESSIL_VERSION);
+  setApplicationName(version::kProgram);
+  setApplicationVersion(version::kVersion);
   // The application title reaches the task bar through tessil.desktop, whose
   // name it is. setApplicationDisplayName would instead append it to every
   // window caption on X11, and the main window's caption is fixed.
-  setDesktopFileName("tessil");
+  setDesktopFileName(version::kProgram);
   // The layout is pixel-fixed; one style everywhere keeps it as drawn.
   setStyle(MakeStyle());
   setWindowIcon(ApplicationIcon());
@@ -25,7 +26,7 @@ bool TessilApplication::notify(QObject* receiver, QEvent* event) {
   } catch (const std::exception& error) {
     ShowError(error.what());
   } catch (...) {
-    ShowError("Unknown error");
+    ShowError(text::kUnknownError);
   }
   return false;
 }

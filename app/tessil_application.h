@@ -6,13 +6,15 @@
 #include <functional>
 #include <string>
 
+#include "common/version.h"
+
 class QMessageBox;
 
 namespace tessil {
 
 // Shown on the task bar (through the desktop entry) and as the caption of the
 // error display.
-inline constexpr char kApplicationTitle[] = "Tessil - Programmer for PIC18";
+inline constexpr const char* kApplicationTitle = version::kTitle;
 
 class TessilApplication : public QApplication {
   Q_OBJECT

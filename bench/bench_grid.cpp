@@ -60,26 +60,27 @@ struct Bench {
   static Bench& Get() { return *Current(); }
 };
 
-// Pages 0 and 1 alternate, so every cell text really changes.
-void BM_PageRefresh(benchmark::State& state) {
+// Pages 0 and 1 alternate, so every cell text really changes; `fill` writes page `page`.
+template <class Fill>
+void AlternatePages(benchmark::State& state, Fill fill) {
   Bench& b = Bench::Get();
   int page = 0;
   for (auto _ : state) {
     page ^= 1;
     b.ShowPosition(page);
-    b.commands.ScrollBar1Change();
+    fill(b, page);
   }
+}
+
+void BM_PageRefresh(benchmark::State& state) {
+  AlternatePages(state, [](Bench& b, int) { b.commands.ScrollBar1Change(); });
 }
 BENCHMARK(BM_PageRefresh);
 
 void BM_BareCellWrites(benchmark::State& state) {
-  Bench& b = Bench::Get();
-  int page = 0;
-  for (auto _ : state) {
-    page ^= 1;
-    b.ShowPosition(page);
+  AlternatePages(state, [](Bench& b, int page) {
     for (const auto& [row, column, text] : b.pages[page]) b.grid->item(row, column)->setText(text);
-  }
+  });
 }
 BENCHMARK(BM_BareCellWrites);
 

@@ -20,4 +20,8 @@ std::string HexUpper(std::uint32_t value, int digits) {
   return text;
 }
 
+std::string HexNumber(std::uint32_t value, int digits) {
+  return "0x" + HexUpper(value, digits);
+}
+
 }  // namespace tessil

@@ -33,5 +33,7 @@ inline bool IsHexDigit(char c) {
 std::uint8_t HexPairValue(char high, char low);
 // value in upper-case hexadecimal, zero-padded to at least `digits` digits.
 std::string HexUpper(std::uint32_t value, int digits);
+// The same after "0x", as the window shows an address or a checksum.
+std::string HexNumber(std::uint32_t value, int digits);
 
 }  // namespace tessil

@@ -7,8 +7,24 @@
 namespace tessil {
 
 namespace {
-char Printable(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x7E ? char(byte) : '.'; }
+char Printable(std::uint8_t byte) {
+  return byte >= 0x20 && byte <= 0x7E ? char(byte) : '.';
+}
 }  // namespace
+
+std::string GridColumnTitle(int column, int colCount) {
+  if (column == 0) return "";
+  if (column == colCount - 1) return "     ASCII";
+  return " W" + std::to_string(column);
+}
+
+std::string GridAddressText(std::uint64_t byteAddress) {
+  return HexNumber(static_cast<std::uint32_t>(byteAddress), 5);
+}
+
+std::string GridFirstAddressText(int r, int colCount) {
+  return GridAddressText(2 * std::uint64_t(r) * std::uint64_t(std::max(colCount - 2, 0)));
+}
 
 PageCells FormatPage(int position, std::span<const std::uint16_t> words, std::uint32_t count,
                      int rowCount, int colCount) {
@@ -20,7 +36,7 @@ PageCells FormatPage(int position, std::span<const std::uint16_t> words, std::ui
   for (int r = 0; r < page.rows; ++r) {
     const std::uint64_t w = first + std::uint64_t(r) * wordColumns;
     if (w >= n) break;  // past the image: this row and the ones below stay empty
-    page.at(r, 0) = "0x" + HexUpper(static_cast<std::uint32_t>(2 * w), 5);
+    page.at(r, 0) = GridAddressText(2 * w);
     std::string& chars = page.at(r, colCount - 1);
     chars.reserve(2 * std::size_t(wordColumns));
     for (int c = 1; c <= wordColumns && w + c - 1 < n; ++c) {

@@ -2,11 +2,11 @@
 // window's View. TMainWindow's slots are one-line calls into this class.
 #pragma once
 
-#include "operations/session.h"
-#include "operations/view.h"
-
 #include <memory>
 #include <string>
+
+#include "operations/session.h"
+#include "operations/view.h"
 
 namespace tessil {
 
@@ -18,39 +18,39 @@ class Commands {
   void CreateSettings(std::unique_ptr<Store> store);  // settings created, release check and seeding
   void AfterShown();                                  // plug-in re-load, then FullRead := true
   // The close sequence; afterwards no handler acts.
-  void FormClose();
+  void FormClose();  // closing the window, Exit
   bool Closed() const { return s_.closed; }
 
-  // Plug-in loader.
+  // Plug-in loader (plugin_commands.cpp).
   void LoadPlugin(const std::string& path);
-  void SelectPICClick();
+  void SelectPICClick();  // Select Plug-in
 
-  // Polling and its guard.
+  // Polling and its modes (polling_commands.cpp); the guard is PollingGuard (polling.h).
   void PausePolling();
   void ResumePolling();
-  void Timer2Timer();
-  void AutotectPICClick();
-  void AutorunPICClick();
+  void Timer2Timer();       // the 500 ms poll
+  void AutotectPICClick();  // Autodetect PIC
+  void AutorunPICClick();   // Autorun PIC
 
-  // Display of the images.
-  void ScrollBar1Change();
+  // Display of the images (display_commands.cpp).
+  void ScrollBar1Change();  // scrolling the grid
   void RefreshChecksum(ImageKind kind);
   void RefreshChecksumAndId(ImageKind kind);
-  void DisplayComboChange();
-  void IDEditChange();
+  void DisplayComboChange();  // Current Display
+  void IDEditChange();        // typing an ID
 
-  // Device operations.
-  void SB_loadClick();
-  void SB_saveClick();
-  void SB_downloadClick();
-  void SB_uploadClick();
-  void EraseClick();
-  void configClick();
-  void settingsClick();
+  // Device operations (device_commands.cpp).
+  void SB_loadClick();      // Load
+  void SB_saveClick();      // Save
+  void SB_downloadClick();  // Read
+  void SB_uploadClick();    // Program
+  void EraseClick();        // Bulk erase
+  void configClick();       // Configuration bits
+  void settingsClick();     // HW Settings
 
-  // Splash.
-  void AboutClick();
-  void Timer1Timer();
+  // Splash (about_commands.cpp).
+  void AboutClick();   // About
+  void Timer1Timer();  // the splash's timer
 
  private:
   Session& s_;

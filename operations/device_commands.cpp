@@ -2,7 +2,7 @@
 #include "images/grid_page.h"
 #include "operations/commands.h"
 #include "operations/messages.h"
-#include "operations/polling_pause.h"
+#include "operations/power_bracket.h"
 
 namespace tessil {
 
@@ -35,13 +35,13 @@ ImageKind SelectedKindOrChip(const View& v) {
 
 void Commands::SB_loadClick() {
   if (!RequirePlugin(s_, v_)) return;
-  PollingPause pause(*this);
+  PollingPause pause(s_.polling, v_);
   s_.settings->OpenKey(keys::kMainWindow);
   const auto path = v_.RunOpenDialog({.filter = text::kHexFilter,
-                                      .fileName = s_.settings->ReadString("open"),
+                                      .fileName = s_.settings->ReadString(values::kOpen),
                                       .title = text::kLoadTitle});
   if (!path) return;
-  s_.settings->WriteString("open", *path);
+  s_.settings->WriteString(values::kOpen, *path);
   if (!PathFits(v_, *path)) return;
   v_.SetStatusText(StatusPanel::Activity, text::kOpening + *path);
   v_.SetScrollPosition(0);
@@ -63,13 +63,13 @@ void Commands::SB_loadClick() {
 
 void Commands::SB_saveClick() {
   if (!RequirePlugin(s_, v_)) return;
-  PollingPause pause(*this);
+  PollingPause pause(s_.polling, v_);
   s_.settings->OpenKey(keys::kMainWindow);
-  const auto path = v_.RunSaveDialog({.fileName = s_.settings->ReadString("save"),
+  const auto path = v_.RunSaveDialog({.fileName = s_.settings->ReadString(values::kSave),
                                       .title = text::kSaveTitle,
-                                      .defaultExtension = "HEX"});
+                                      .defaultExtension = text::kSaveExtension});
   if (!path) return;
-  s_.settings->WriteString("save", *path);
+  s_.settings->WriteString(values::kSave, *path);
   if (!PathFits(v_, *path)) return;
   v_.SetStatusText(StatusPanel::Activity, text::kSaving + *path);
   const int kind = v_.SelectorIndex();
@@ -82,7 +82,7 @@ void Commands::SB_saveClick() {
 
 void Commands::SB_downloadClick() {
   if (!RequirePlugin(s_, v_)) return;
-  PollingPause pause(*this);
+  PollingPause pause(s_.polling, v_);
   v_.SetStatusText(StatusPanel::Activity, text::kReading);
   std::uint32_t size = 0;
   if (!s_.FullRead) {
@@ -100,10 +100,14 @@ void Commands::SB_downloadClick() {
       CopyDisplayedToPlugin(s_.images, kChipImage, s_.plugin);
     }
   } else {
+    // The one bracket left open: no _PowerOff follows _ReadMem, whatever it gave. The next calls
+    // are the _InitHardware and _PowerOn of the bracket below, and plug-ins are written for
+    // exactly that order; an aborted read leaves the device as the plug-in left it.
     s_.plugin.InitHardware();
     s_.plugin.PowerOn();
     const std::uint8_t result = s_.plugin.ReadMem();
-    if (result == TESSIL_BLANK) v_.ShowMessage(text::kBlank, text::kDllCaption, MessageIcon::Exclamation);
+    if (result == TESSIL_BLANK)
+      v_.ShowMessage(text::kBlank, text::kDllCaption, MessageIcon::Exclamation);
     if (result == TESSIL_ABORTED) {
       v_.SetStatusText(StatusPanel::Activity, text::kAborted);
       s_.FullRead = true;
@@ -122,13 +126,12 @@ void Commands::SB_downloadClick() {
     }
     size = static_cast<std::uint32_t>(s_.images.ChipImage->size());
   }
-  s_.plugin.InitHardware();
-  s_.plugin.PowerOn();
-  if (s_.plugin.ReadConfig() == TESSIL_LOCKED) {
-    v_.ShowMessage(text::kLocked, text::kDllCaption, MessageIcon::Exclamation);
-  }
-  s_.plugin.ReadID();
-  s_.plugin.PowerOff();
+  Powered(s_.plugin, [&] {
+    if (s_.plugin.ReadConfig() == TESSIL_LOCKED) {
+      v_.ShowMessage(text::kLocked, text::kDllCaption, MessageIcon::Exclamation);
+    }
+    s_.plugin.ReadID();
+  });
   v_.SetStatusText(StatusPanel::Activity, text::kReadComplete);
   RefreshChecksumAndId(kChipImage);
   // Program before any image was taken leaves nothing to page through or to
@@ -149,21 +152,18 @@ void Commands::SB_downloadClick() {
 void Commands::SB_uploadClick() {
   if (!RequirePlugin(s_, v_)) return;
   s_.FullRead = false;
-  PollingPause pause(*this);
+  PollingPause pause(s_.polling, v_);
   v_.SetStatusText(StatusPanel::Activity, text::kWriting);
-  s_.plugin.InitHardware();
-  s_.plugin.PowerOn();
-  const ImageKind kind = SelectedKindOrChip(v_);
-  const std::uint8_t outcome = s_.plugin.ProgramMem(kind);
-  s_.plugin.PowerOff();
-  s_.plugin.InitHardware();
-  s_.plugin.PowerOn();
-  s_.plugin.ProgramConfig(kind);
-  s_.plugin.PowerOff();
-  s_.plugin.InitHardware();
-  s_.plugin.PowerOn();
-  s_.plugin.ProgramID(kind);
-  s_.plugin.PowerOff();
+  // The selector is read inside the first bracket, after the device is powered: a plug-in's
+  // _PowerOn may run a message loop in which the user changes it.
+  ImageKind kind = kChipImage;
+  const std::uint8_t outcome = Powered(s_.plugin, [&] {
+    kind = SelectedKindOrChip(v_);
+    return s_.plugin.ProgramMem(kind);
+  });
+  // Configuration and ID are written whatever the memory gave; each has a bracket of its own.
+  Powered(s_.plugin, [&] { s_.plugin.ProgramConfig(kind); });
+  Powered(s_.plugin, [&] { s_.plugin.ProgramID(kind); });
   pause.Resume();
   if (outcome == TESSIL_ABORTED) {
     v_.SetStatusText(StatusPanel::Activity, text::kAborted);
@@ -180,24 +180,22 @@ void Commands::SB_uploadClick() {
   v_.ShowMessage(text::kProgrammed, text::kDllCaption, MessageIcon::Exclamation);
   v_.SetStatusText(StatusPanel::Activity, text::kWriteComplete);
   if (v_.IsMenuChecked(MenuItem::AutorunPIC)) {
-    PollingPause run(*this);
+    // No bracket: the plug-in powers the target to run it, and a _PowerOff would stop it.
+    PollingPause run(s_.polling, v_);
     s_.plugin.RunTarget();
   }
 }
 
 void Commands::EraseClick() {
   if (!RequirePlugin(s_, v_)) return;
-  PollingPause pause(*this);
-  s_.plugin.InitHardware();
-  s_.plugin.PowerOn();
-  s_.plugin.DoBulkErase(v_.OwnerHandle());
-  s_.plugin.PowerOff();
+  PollingPause pause(s_.polling, v_);
+  Powered(s_.plugin, [&] { s_.plugin.DoBulkErase(v_.OwnerHandle()); });
   SB_downloadClick();
 }
 
 void Commands::configClick() {
   if (!RequirePlugin(s_, v_)) return;
-  PollingPause pause(*this);
+  PollingPause pause(s_.polling, v_);
   const ImageKind kind = SelectedKindOrChip(v_);
   s_.plugin.ShowConfig(v_.OwnerHandle(), kind);
   RefreshChecksum(kind);
@@ -205,7 +203,7 @@ void Commands::configClick() {
 
 void Commands::settingsClick() {
   if (!RequirePlugin(s_, v_)) return;
-  PollingPause pause(*this);
+  PollingPause pause(s_.polling, v_);
   s_.plugin.ShowSettings(v_.OwnerHandle());
 }
 

@@ -5,7 +5,6 @@
 #include "common/hex_text.h"
 #include "images/grid_page.h"
 #include "operations/commands.h"
-#include "operations/polling_pause.h"
 
 namespace tessil {
 
@@ -29,11 +28,13 @@ void Commands::ScrollBar1Change() {
 void Commands::RefreshChecksum(ImageKind kind) {
   std::uint16_t checksum = 0;
   s_.plugin.ComputeGeneralChecksum(&checksum, kind);
-  v_.SetChecksumText("0x" + HexUpper(checksum, 4));
+  v_.SetChecksumText(HexNumber(checksum, 4));
 }
 
 void Commands::RefreshChecksumAndId(ImageKind kind) {
   RefreshChecksum(kind);
+  // The ID text is built pair by pair in the box itself, not set once: each change of the box
+  // raises its change event, and IDEditChange runs for every one of them.
   v_.SetIdText("");
   for (std::uint8_t i = 0; i < TESSIL_ID_BYTES; ++i) {
     std::uint8_t value = 0;
@@ -44,7 +45,7 @@ void Commands::RefreshChecksumAndId(ImageKind kind) {
 }
 
 void Commands::DisplayComboChange() {
-  PollingPause pause(*this);
+  PollingPause pause(s_.polling, v_);
   const int index = v_.SelectorIndex();
   const bool wantFile = index == kFileImage;
   const auto& wanted = wantFile ? s_.images.FileImage : s_.images.ChipImage;
@@ -63,13 +64,15 @@ void Commands::DisplayComboChange() {
 void Commands::IDEditChange() {
   if (!v_.IsIdModified()) return;
   const std::string id = v_.IdText();
-  const bool accepted = id.size() >= kIdDigits &&
-                        std::all_of(id.begin(), id.begin() + kIdDigits, IsHexDigit);
+  const bool accepted =
+      id.size() >= kIdDigits && std::all_of(id.begin(), id.begin() + kIdDigits, IsHexDigit);
   if (!accepted) {
     v_.SetIdText(v_.IdTmpText());
     return;
   }
   for (std::size_t p = 0; p < kIdDigits; p += 2) {
+    // Read anew for each pair, not once: _SetIDValue and the checksum may run a plug-in's
+    // message loop in which the selector changes, and each pair goes to the image shown then.
     const int kind = v_.SelectorIndex();
     if (!IsImageKind(kind) || !s_.plugin.Accepted()) continue;
     s_.plugin.SetIDValue(static_cast<std::uint8_t>(p / 2), HexPairValue(id[p], id[p + 1]), kind);

@@ -1,11 +1,12 @@
 // Program-wide state, owned by the main window and shared by every command.
 #pragma once
 
+#include <memory>
+
 #include "images/memory_images.h"
+#include "operations/polling.h"
 #include "plugin/plugin_host.h"
 #include "settings/settings.h"
-
-#include <memory>
 
 namespace tessil {
 
@@ -17,8 +18,7 @@ struct Session {
   std::unique_ptr<Settings> settings;
   bool FullRead = false;
   bool SplashShown = false;
-  // The polling pause memo: 1 when Timer2 was running when polling was paused.
-  int pollMemo = 0;
+  PollingGuard polling;
   // Set once the close sequence has run; no command acts after that.
   bool closed = false;
 };

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/nesting.h"
 #include "plugin/dynamic_library.h"
 
 namespace tessil {
@@ -74,18 +75,10 @@ void PluginHost::Unload() {
   library_.reset();
 }
 
-PluginHost::CallScope::CallScope(PluginHost& host) : host_(host) {
-  ++host_.callsInProgress_;
-}
-
-PluginHost::CallScope::~CallScope() {
-  --host_.callsInProgress_;
-}
-
 #define TESSIL_HOST_CALL(name, params, args) \
   std::uint8_t PluginHost::name params {     \
     if (!Accepted()) return 0;               \
-    CallScope scope(*this);                  \
+    NestingLevel call(callsInProgress_);     \
     return entries_.name args;               \
   }
 TESSIL_PLUGIN_ENTRIES(TESSIL_HOST_CALL)

@@ -66,23 +66,12 @@ class PluginHost {
 #undef TESSIL_HOST_CALL
 
  private:
-  // Counts the calls under way, so that an unload from inside one keeps the
-  // library mapped.
-  class CallScope {
-   public:
-    explicit CallScope(PluginHost& host);
-    ~CallScope();
-    CallScope(const CallScope&) = delete;
-    CallScope& operator=(const CallScope&) = delete;
-
-   private:
-    PluginHost& host_;
-  };
-
   LibraryOpener opener_;
   std::unique_ptr<Library> library_;
   EntryTable entries_;
   std::string lastError_;
+  // The calls under way (NestingLevel), so that an unload from inside one keeps the library
+  // mapped.
   int callsInProgress_ = 0;
   bool keepMapped_ = false;
 };

@@ -49,7 +49,7 @@ void Settings::WriteInteger(std::string_view name, std::int32_t value) {
 }
 
 void CheckReleaseAndSeed(Settings& settings) {
-  if (settings.OpenKey(keys::kTop) && settings.ReadString("release") == kReleaseMarker) {
+  if (settings.OpenKey(keys::kTop) && settings.ReadString(values::kRelease) == kReleaseMarker) {
     settings.OpenKey(keys::kTop);
     return;
   }
@@ -61,14 +61,14 @@ void CheckReleaseAndSeed(Settings& settings) {
     for (const char* key : {keys::kTop, keys::kMainWindow, keys::kDll, keys::kDllSettings})
       settings.CreateKey(key);
     settings.OpenKey(keys::kTop);
-    settings.WriteString("release", kReleaseMarker);
-    settings.WriteString("author", "Kerwen");
+    settings.WriteString(values::kRelease, kReleaseMarker);
+    settings.WriteString(values::kAuthor, "Kerwen");
     settings.OpenKey(keys::kMainWindow);
-    settings.WriteString("open", "");
-    settings.WriteString("save", "");
+    settings.WriteString(values::kOpen, "");
+    settings.WriteString(values::kSave, "");
     settings.OpenKey(keys::kDll);
-    settings.WriteString("filename", "");
-    settings.WriteString("autorun", "NO");
+    settings.WriteString(values::kFilename, "");
+    settings.WriteString(values::kAutorun, values::kNo);
     settings.OpenKey(keys::kDllSettings);
     for (const PluginValueDefault& v : kPluginValueDefaults) settings.WriteInteger(v.name, v.value);
   });

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <variant>
 
+#include "common/version.h"
+
 namespace tessil {
 
 // Every failure of the store: unreadable or malformed file, a write with no
@@ -68,6 +70,7 @@ class Settings {
   std::optional<std::string> current_;
 };
 
+// The keys, and the names of the values each one holds.
 namespace keys {
 inline constexpr char kTop[] = "\\Software\\Tessil";
 inline constexpr char kMainWindow[] = "\\Software\\Tessil\\MainWindow";
@@ -75,7 +78,21 @@ inline constexpr char kDll[] = "\\Software\\Tessil\\DLL";
 inline constexpr char kDllSettings[] = "\\Software\\Tessil\\DLL\\Settings";
 }  // namespace keys
 
-inline constexpr char kReleaseMarker[] = "Tessil v2.02";
+namespace values {
+// Under keys::kTop.
+inline constexpr char kRelease[] = "release";
+inline constexpr char kAuthor[] = "author";
+// Under keys::kMainWindow: the last HEX file opened and saved.
+inline constexpr char kOpen[] = "open";
+inline constexpr char kSave[] = "save";
+// Under keys::kDll: the plug-in chosen, and Autorun PIC as "YES" or "NO".
+inline constexpr char kFilename[] = "filename";
+inline constexpr char kAutorun[] = "autorun";
+inline constexpr char kYes[] = "YES";
+inline constexpr char kNo[] = "NO";
+}  // namespace values
+
+inline constexpr const char* kReleaseMarker = version::kReleaseMarker;
 
 // The device plug-in's wiring and timing values under keys::kDllSettings, with the defaults
 // that seeding writes, in the order it writes them. The program itself never reads them.

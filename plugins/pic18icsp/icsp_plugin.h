@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "plugins/kit/core/entry_members.h"
 #include "plugins/kit/core/image_pair.h"
 #include "plugins/pic18icsp/programmer.h"
 #include "plugins/pic18icsp/ui.h"
@@ -35,30 +36,8 @@ class IcspPlugin {
  public:
   explicit IcspPlugin(PluginSetup setup);
 
-  std::uint8_t ShowDLL(std::uintptr_t owner);
-  std::uint8_t ParseFile(const char* path);
-  std::uint8_t UnParseFile(const char* path, std::int32_t kind);
-  std::uint8_t GetMemorySize(std::uint32_t* count, std::int32_t kind);
-  std::uint8_t GetMemoryBuffer(std::uint16_t* words, std::int32_t kind);
-  std::uint8_t SetMemoryBuffer(const std::uint16_t* words, std::int32_t kind);
-  std::uint8_t GetIDValue(std::uint8_t* value, std::uint8_t index, std::int32_t kind);
-  std::uint8_t SetIDValue(std::uint8_t index, std::uint8_t value, std::int32_t kind);
-  std::uint8_t ComputeGeneralChecksum(std::uint16_t* checksum, std::int32_t kind);
-  std::uint8_t ReadMem();
-  std::uint8_t ReadConfig();
-  std::uint8_t ReadID();
-  std::uint8_t ProgramMem(std::int32_t kind);
-  std::uint8_t ProgramConfig(std::int32_t kind);
-  std::uint8_t ProgramID(std::int32_t kind);
-  std::uint8_t DoBulkErase(std::uintptr_t owner);
-  std::uint8_t RunTarget();
-  std::uint8_t ReadRevDev(std::uint8_t* area);
-  std::uint8_t IsHWPresent();
-  std::uint8_t InitHardware();
-  std::uint8_t PowerOn();
-  std::uint8_t PowerOff();
-  std::uint8_t ShowSettings(std::uintptr_t owner);
-  std::uint8_t ShowConfig(std::uintptr_t owner, std::int32_t kind);
+  // The entry points of tessil/plugin.h.
+  TESSIL_KIT_ENTRY_MEMBERS
 
   const tessil::kit::Device& device() const { return images_.device(); }
   const tessil::kit::Image* image(std::int32_t kind) const { return images_.get(kind); }

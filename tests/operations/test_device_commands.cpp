@@ -154,7 +154,7 @@ TEST_P(DeviceCommands, CallsStatusTextsMessagesAndPolling) {
   EXPECT_EQ(view.selector, s.selectorAfter);
   // Every way out resumes polling, and every run leaves the next Read a full one.
   EXPECT_TRUE(view.timerEnabled[Timer::Polling]);
-  EXPECT_EQ(session.pollMemo, 0);
+  EXPECT_EQ(session.polling.memo(), 0);
   EXPECT_TRUE(session.FullRead);
 }
 

@@ -421,7 +421,7 @@ TEST_F(PluginCommandsTest, PauseMemoIsOneFlagNotACounter) {
   };
   for (const auto& [running, script, expected] : cases) {
     SCOPED_TRACE(script + (running ? " from running" : " from stopped"));
-    s.pollMemo = 0;
+    s.polling = {};
     v.timerEnabled[Timer::Polling] = running;
     std::vector<bool> timer;
     for (char op : script) {
@@ -431,7 +431,7 @@ TEST_F(PluginCommandsTest, PauseMemoIsOneFlagNotACounter) {
       timer.push_back(v.timerEnabled[Timer::Polling]);
     }
     EXPECT_EQ(timer, expected);
-    EXPECT_EQ(s.pollMemo, script.ends_with('R') ? 0 : 1);
+    EXPECT_EQ(s.polling.memo(), script.ends_with('R') ? 0 : 1);
   }
 }
 

@@ -166,23 +166,7 @@ class EightBitEngine final : public Engine {
   }
 
   void CheckRange(Region region, std::uint32_t offset, std::size_t size) const {
-    std::size_t limit = 0;
-    switch (region) {
-      case Region::kProgram:
-        limit = part_.program_bytes;
-        break;
-      case Region::kEeprom:
-        limit = part_.eeprom_bytes;
-        break;
-      case Region::kId:
-        limit = 8;
-        break;
-      case Region::kConfig:
-        limit = part_.config_masks.size();
-        break;
-    }
-    if (offset > limit || size > limit - offset)
-      throw EngineError("The address lies outside the part's memory.");
+    CheckPartRange(part_, region, offset, size);
   }
 
   void CheckWritable() const {

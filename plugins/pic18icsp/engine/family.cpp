@@ -10,12 +10,7 @@ namespace {
 // New families join this list; the order is the order "auto" tries nothing in (an ID names one
 // part), and the order the settings dialog lists the parts in.
 constexpr const Family* kFamilies[] = {
-    &kFamilyFxx2,
-    &kFamily2xxx4xxx,
-    &kFamilyK22,
-    &kFamilyQ10,
-    &kFamilyQ43,
-    &kFamilyQ84,
+    &kFamilyFxx2, &kFamily2xxx4xxx, &kFamilyK22, &kFamilyQ10, &kFamilyQ43, &kFamilyQ84,
 };
 
 template <typename Pred>
@@ -38,6 +33,26 @@ std::optional<PartMatch> FindPart(std::string_view name) {
 
 std::optional<PartMatch> FindPartById(std::uint16_t device_id) {
   return Find([&](const Part& p) { return (device_id & p.device_id_mask) == p.device_id; });
+}
+
+void CheckPartRange(const Part& part, Region region, std::uint32_t offset, std::size_t size) {
+  std::size_t limit = 0;
+  switch (region) {
+    case Region::kProgram:
+      limit = part.program_bytes;
+      break;
+    case Region::kEeprom:
+      limit = part.eeprom_bytes;
+      break;
+    case Region::kId:
+      limit = 8;
+      break;
+    case Region::kConfig:
+      limit = part.config_masks.size();
+      break;
+  }
+  if (offset > limit || size > limit - offset)
+    throw EngineError("The address lies outside the part's memory.");
 }
 
 }  // namespace pic18icsp

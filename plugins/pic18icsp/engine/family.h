@@ -54,6 +54,9 @@ std::optional<PartMatch> FindPart(std::string_view name);
 // By the word read from 0x3FFFFE.
 std::optional<PartMatch> FindPartById(std::uint16_t device_id);
 
+// Throws EngineError unless `size` bytes from `offset` lie inside the part's region.
+void CheckPartRange(const Part& part, Region region, std::uint32_t offset, std::size_t size);
+
 inline std::unique_ptr<Engine> MakeEngine(const PartMatch& match, Bus& bus,
                                           const EngineSettings& settings) {
   return match.family->make_engine(*match.family, *match.part, bus, settings);

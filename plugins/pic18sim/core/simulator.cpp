@@ -362,28 +362,32 @@ std::uint8_t Simulator::ProgramMem(std::int32_t kind) {
   return done(same ? kOk : kVerifyFailed);
 }
 
-std::uint8_t Simulator::ProgramConfig(std::int32_t kind) {
-  auto done = [&](std::uint8_t result) { return Record("_ProgramConfig", Args({kind}), result); };
+std::uint8_t Simulator::ProgramPart(const char* entry, std::int32_t kind,
+                                    const std::function<bool(const Image&)>& write) {
+  auto done = [&](std::uint8_t result) { return Record(entry, Args({kind}), result); };
   const Image* source = image(kind);
   if (!source) return done(kNoAnswer);
   if (!ChipAnswers()) return done(kVerifyFailed);
-  chip_.WriteConfig(source->config);
+  const bool verified = write(*source);
   SaveChip(options_.chip_file, chip_);
-  for (std::size_t i = 0; i < kConfigBytes; ++i) {
-    if (chip_.cells().config[i] != (source->config[i] & device().config[i].mask))
-      return done(kVerifyFailed);
-  }
-  return done(kOk);
+  return done(verified ? kOk : kVerifyFailed);
+}
+
+std::uint8_t Simulator::ProgramConfig(std::int32_t kind) {
+  return ProgramPart("_ProgramConfig", kind, [&](const Image& source) {
+    chip_.WriteConfig(source.config);
+    for (std::size_t i = 0; i < kConfigBytes; ++i) {
+      if (chip_.cells().config[i] != (source.config[i] & device().config[i].mask)) return false;
+    }
+    return true;
+  });
 }
 
 std::uint8_t Simulator::ProgramID(std::int32_t kind) {
-  auto done = [&](std::uint8_t result) { return Record("_ProgramID", Args({kind}), result); };
-  const Image* source = image(kind);
-  if (!source) return done(kNoAnswer);
-  if (!ChipAnswers()) return done(kVerifyFailed);
-  chip_.WriteId(source->id);
-  SaveChip(options_.chip_file, chip_);
-  return done(chip_.cells().id == source->id ? kOk : kVerifyFailed);
+  return ProgramPart("_ProgramID", kind, [&](const Image& source) {
+    chip_.WriteId(source.id);
+    return chip_.cells().id == source.id;
+  });
 }
 
 std::uint8_t Simulator::DoBulkErase(std::uintptr_t owner) {

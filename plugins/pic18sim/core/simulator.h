@@ -29,6 +29,7 @@
 #include <string_view>
 
 #include "plugins/kit/core/device.h"
+#include "plugins/kit/core/entry_members.h"
 #include "plugins/kit/core/image.h"
 #include "plugins/kit/core/image_pair.h"
 #include "plugins/pic18sim/core/chip.h"
@@ -77,30 +78,7 @@ class Simulator {
   explicit Simulator(SimulatorOptions options);
 
   // The entry points.
-  std::uint8_t ShowDLL(std::uintptr_t owner);
-  std::uint8_t ParseFile(const char* path);
-  std::uint8_t GetMemorySize(std::uint32_t* count, std::int32_t kind);
-  std::uint8_t GetMemoryBuffer(std::uint16_t* words, std::int32_t kind);
-  std::uint8_t SetMemoryBuffer(const std::uint16_t* words, std::int32_t kind);
-  std::uint8_t UnParseFile(const char* path, std::int32_t kind);
-  std::uint8_t ProgramMem(std::int32_t kind);
-  std::uint8_t ProgramConfig(std::int32_t kind);
-  std::uint8_t ProgramID(std::int32_t kind);
-  std::uint8_t ReadMem();
-  std::uint8_t ReadConfig();
-  std::uint8_t ReadID();
-  std::uint8_t ReadRevDev(std::uint8_t* area);
-  std::uint8_t GetIDValue(std::uint8_t* value, std::uint8_t index, std::int32_t kind);
-  std::uint8_t SetIDValue(std::uint8_t index, std::uint8_t value, std::int32_t kind);
-  std::uint8_t ComputeGeneralChecksum(std::uint16_t* checksum, std::int32_t kind);
-  std::uint8_t IsHWPresent();
-  std::uint8_t InitHardware();
-  std::uint8_t PowerOn();
-  std::uint8_t PowerOff();
-  std::uint8_t ShowSettings(std::uintptr_t owner);
-  std::uint8_t ShowConfig(std::uintptr_t owner, std::int32_t kind);
-  std::uint8_t DoBulkErase(std::uintptr_t owner);
-  std::uint8_t RunTarget();
+  TESSIL_KIT_ENTRY_MEMBERS
 
   // The switches act at once; only the settings dialog also stores them.
   const Switches& switches() const { return switches_; }
@@ -131,6 +109,10 @@ class Simulator {
   class ProgressScope;
 
   std::uint8_t Record(std::string name, std::string args, std::uint8_t result);
+  // _ProgramConfig and _ProgramID: `write` puts its part of the image into the chip and says
+  // whether the chip then holds it; the chip file is saved either way.
+  std::uint8_t ProgramPart(const char* entry, std::int32_t kind,
+                           const std::function<bool(const Image&)>& write);
   void ReportError(std::string_view text) { ui_.ReportError(owner_, text); }
   void Wait(std::chrono::microseconds time) const;
   void LoadChip();
