@@ -4,10 +4,10 @@
 //   first_frame PROGRAM [ARGS...]   prints "<milliseconds> <peak KiB> <processor milliseconds>"
 //
 // Method: run on an X server of its own (Xvfb, as compare-start starts it; no window manager, so
-// a window is mapped the moment the program asks). The launcher watches the root window for new top-level windows
-// and puts a DAMAGE extension monitor on each as soon as it is created. Qt's windows have no
-// background of their own, so mapping one draws nothing; the first damage report is the first
-// time the program puts pixels into a window, i.e. its first frame. The clock starts just
+// a window is mapped the moment the program asks). The launcher watches the root window for new
+// top-level windows and puts a DAMAGE extension monitor on each as soon as it is created. Qt's
+// windows have no background of their own, so mapping one draws nothing; the first damage report is
+// the first time the program puts pixels into a window, i.e. its first frame. The clock starts just
 // before fork + exec and stops at that report. The program is then killed and its peak
 // resident set (ru_maxrss from wait4, which is the kernel's VmHWM) and the processor time it used
 // (user and system) are read. On a machine shared with other work the processor time is the

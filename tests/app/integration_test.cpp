@@ -5,15 +5,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
-#include <QComboBox>
-#include <QElapsedTimer>
-#include <QLabel>
-#include <QLineEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <cstdlib>
@@ -74,16 +74,18 @@ class Integration : public ::testing::Test {
   void Start(std::uint32_t rowTimeUs = 0, bool verifyFault = false) {
     testing::App();
     setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-    window = std::make_unique<TMainWindow>(MainWindowSetup{
-        .hooks = {.message = [this](QMessageBox& box) {
-                    messages.push_back({box.windowTitle().toStdString(),
-                                        box.text().toStdString(), box.icon()});
-                  },
-                  .fileDialog = [this](QFileDialog&) {
-                    auto answer = answers.front();
-                    answers.pop_front();
-                    return answer;
-                  }}});
+    window = std::make_unique<TMainWindow>(
+        MainWindowSetup{.hooks = {.message =
+                                      [this](QMessageBox& box) {
+                                        messages.push_back({box.windowTitle().toStdString(),
+                                                            box.text().toStdString(), box.icon()});
+                                      },
+                                  .fileDialog =
+                                      [this](QFileDialog&) {
+                                        auto answer = answers.front();
+                                        answers.pop_front();
+                                        return answer;
+                                      }}});
     FileStore store(DefaultStorePath());
     const char kSimulator[] = "\\Software\\Tessil\\DLL\\Simulator";
     store.CreateKey(kSimulator);
@@ -165,12 +167,14 @@ TEST_F(Integration, LoadProgramReadSaveAndErase) {
   Button("SB_save")->click();
   EXPECT_TRUE(messages.empty());
   const std::string fill = " -intel -fill 0xFF 0 0x8000 -fill 0xFF 0xF00000 0xF00100 ";
-  const auto compare = pic18sim::test::Run("srec_cmp " + hex.string() + fill + saved.string() + fill);
+  const auto compare =
+      pic18sim::test::Run("srec_cmp " + hex.string() + fill + saved.string() + fill);
   EXPECT_EQ(compare.exit_code, 0) << compare.output << pic18sim::test::ReadText(hex)
                                   << pic18sim::test::ReadText(saved);
 
   MenuItem(3)->trigger();  // Bulk erase
-  EXPECT_EQ(messages, (std::vector<Shown>{{text::kDllCaption, text::kBlank, QMessageBox::Warning}}));
+  EXPECT_EQ(messages,
+            (std::vector<Shown>{{text::kDllCaption, text::kBlank, QMessageBox::Warning}}));
   EXPECT_EQ(Cell(1, 1), "FFFF");
   EXPECT_EQ(Panel(1), text::kReadComplete);
 }
@@ -206,8 +210,8 @@ TEST_F(Integration, ARefusedFileIsExplainedBeforeTheProgramsMessage) {
   EXPECT_EQ(explained[0].text, "HEX file refused: " + bad.string() + ": line 2: bad checksum");
   EXPECT_EQ(explained[0].parent, window.get());
   EXPECT_EQ(explained[0].program_messages_before, 0u);
-  EXPECT_EQ(messages, (std::vector<Shown>{
-                          {text::kHexCaption, text::kFileRefused, QMessageBox::Critical}}));
+  EXPECT_EQ(messages,
+            (std::vector<Shown>{{text::kHexCaption, text::kFileRefused, QMessageBox::Critical}}));
 }
 
 TEST_F(Integration, AProtectedChipReportsItselfLocked) {
@@ -256,8 +260,8 @@ TEST_F(Integration, AFailedVerificationTakesTheProgrammedImageOver) {
   Load(Assemble("sample", ""));
   const std::string first = Cell(1, 1);
   Button("SB_upload")->click();
-  EXPECT_EQ(messages, (std::vector<Shown>{
-                          {text::kDllCaption, text::kVerifyFailed, QMessageBox::Critical}}));
+  EXPECT_EQ(messages,
+            (std::vector<Shown>{{text::kDllCaption, text::kVerifyFailed, QMessageBox::Critical}}));
   EXPECT_EQ(Panel(1), text::kWriteFailed);
   // The chip image shows what was to be written, not what a read would return;
   // the message is what tells the user that the device differs.

@@ -771,8 +771,8 @@ class FileDialogTest : public MainWindowTest {
       // The name the user would see in the dialog's name field.
       auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
       seen.push_back({dialog.nameFilters(), dialog.windowTitle(),
-                      name ? name->text() : QString("(no name field)"),
-                      dialog.defaultSuffix(), dialog.acceptMode()});
+                      name ? name->text() : QString("(no name field)"), dialog.defaultSuffix(),
+                      dialog.acceptMode()});
       EXPECT_EQ(dialog.parentWidget(), &window);
       EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
       return answer;

@@ -3,13 +3,13 @@
 // answers are queued in openAnswers / saveAnswers (nullopt = cancelled).
 #pragma once
 
-#include "operations/view.h"
-
 #include <deque>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "operations/view.h"
 
 namespace tessil::fakes {
 

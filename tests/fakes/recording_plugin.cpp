@@ -66,8 +66,8 @@ std::size_t Slot(std::int32_t kind) {
 }  // namespace tessil::fakes
 
 using tessil::fakes::Enter;
-using tessil::fakes::Recorder;
 using tessil::fakes::kWholeWords;
+using tessil::fakes::Recorder;
 using tessil::fakes::Slot;
 
 extern "C" {

@@ -8,14 +8,14 @@
 //   "_SetIDValue(0,1,0)", "_ShowDLL(23063)", "_ParseFile(/tmp/a.hex)", "_UnParseFile(/tmp/a.hex,0)"
 #pragma once
 
-#include "plugin/plugin_host.h"
-
 #include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "plugin/plugin_host.h"
 
 namespace tessil::fakes {
 

@@ -49,16 +49,15 @@ TEST_P(GridPage, LabelsWordsAndEmptyRows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, GridPage,
-    testing::Values(
-        PageCase{"FirstPage", 8192, 8192, 0, "0x00000", 15, "0x000E0", 8},
-        PageCase{"SecondPage", 8192, 8192, 1, "0x00080", 15, "0x00160", 8},
-        PageCase{"LastPage", 8192, 8192, 127, "0x03F80", 8, "0x03FF0", 8},
-        PageCase{"HundredWords", 100, 100, 0, "0x00000", 13, "0x000C0", 4},
-        // A count larger than the array: only the array's words exist.
-        PageCase{"CountBeyondArray", 100, 0xFFFFFFFFu, 0, "0x00000", 13, "0x000C0", 4},
-        PageCase{"CountBelowArray", 8192, 12, 0, "0x00000", 2, "0x00010", 4},
-        PageCase{"AddressesPastFiveDigits", 1u << 20, 1u << 20, 16383, "0x1FFF80", 8, "0x1FFFF0",
-                 8}),
+    testing::Values(PageCase{"FirstPage", 8192, 8192, 0, "0x00000", 15, "0x000E0", 8},
+                    PageCase{"SecondPage", 8192, 8192, 1, "0x00080", 15, "0x00160", 8},
+                    PageCase{"LastPage", 8192, 8192, 127, "0x03F80", 8, "0x03FF0", 8},
+                    PageCase{"HundredWords", 100, 100, 0, "0x00000", 13, "0x000C0", 4},
+                    // A count larger than the array: only the array's words exist.
+                    PageCase{"CountBeyondArray", 100, 0xFFFFFFFFu, 0, "0x00000", 13, "0x000C0", 4},
+                    PageCase{"CountBelowArray", 8192, 12, 0, "0x00000", 2, "0x00010", 4},
+                    PageCase{"AddressesPastFiveDigits", 1u << 20, 1u << 20, 16383, "0x1FFF80", 8,
+                             "0x1FFFF0", 8}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GridPage, WordsAreLowByteFirstAndCharactersPrintableOnly) {
@@ -72,8 +71,8 @@ TEST(GridPage, WordsAreLowByteFirstAndCharactersPrintableOnly) {
 
 TEST(GridPage, NoCountOrNoArrayGivesAnEmptyPage) {
   const auto words = Counting(64);
-  for (const PageCells& page : {FormatPage(0, words, 0, kRows, kCols),
-                                FormatPage(0, {}, 64, kRows, kCols)}) {
+  for (const PageCells& page :
+       {FormatPage(0, words, 0, kRows, kCols), FormatPage(0, {}, 64, kRows, kCols)}) {
     for (const auto& cell : page.cells) EXPECT_EQ(cell, "");
   }
 }

@@ -8,11 +8,11 @@
 namespace tessil {
 namespace {
 
+using fakes::Message;
 using testing_support::Cat;
 using testing_support::ChecksumAndId;
 using testing_support::CommandsTest;
 using testing_support::Log;
-using fakes::Message;
 
 const Log kFullReadMemory = {"_InitHardware", "_PowerOn", "_ReadMem", "_GetMemorySize(1)",
                              "_GetMemoryBuffer(1)"};
@@ -63,77 +63,177 @@ const std::string kReading = text::kReading, kComplete = text::kReadComplete,
                   kVerifying = text::kVerifying;
 
 const Scenario kScenarios[] = {
-    {"ReadCompleted", Before::Nothing, kNoScript, &Commands::SB_downloadClick, kFullRead,
-     {kReading, kComplete}, {}, 1},
-    {"ReadBlank", Before::Nothing, Script({{"_ReadMem", 3}}), &Commands::SB_downloadClick,
-     kFullRead, {kReading, kComplete}, {kBlank}, 1},
-    {"ReadLocked", Before::Nothing, Script({{"_ReadConfig", 6}}), &Commands::SB_downloadClick,
-     kFullRead, {kReading, kComplete}, {kLocked}, 1},
-    {"ReadAborted", Before::FileShown, Script({{"_ReadMem", 10}}), &Commands::SB_downloadClick,
-     {"_InitHardware", "_PowerOn", "_ReadMem"}, {kReading, kAborted}, {}, 0},
-    {"ProgramFileImage", Before::FileShown, kNoScript, &Commands::SB_uploadClick,
+    {"ReadCompleted",
+     Before::Nothing,
+     kNoScript,
+     &Commands::SB_downloadClick,
+     kFullRead,
+     {kReading, kComplete},
+     {},
+     1},
+    {"ReadBlank",
+     Before::Nothing,
+     Script({{"_ReadMem", 3}}),
+     &Commands::SB_downloadClick,
+     kFullRead,
+     {kReading, kComplete},
+     {kBlank},
+     1},
+    {"ReadLocked",
+     Before::Nothing,
+     Script({{"_ReadConfig", 6}}),
+     &Commands::SB_downloadClick,
+     kFullRead,
+     {kReading, kComplete},
+     {kLocked},
+     1},
+    {"ReadAborted",
+     Before::FileShown,
+     Script({{"_ReadMem", 10}}),
+     &Commands::SB_downloadClick,
+     {"_InitHardware", "_PowerOn", "_ReadMem"},
+     {kReading, kAborted},
+     {},
+     0},
+    {"ProgramFileImage",
+     Before::FileShown,
+     kNoScript,
+     &Commands::SB_uploadClick,
      Cat({ProgramCalls(0), kAdoptFileImage, kReadTail}),
-     {kWriting, kReading, kComplete, kVerifying, text::kWriteComplete}, {kProgrammed}, 1},
-    {"ProgramWithAutorun", Before::FileShown, kAutorun, &Commands::SB_uploadClick,
+     {kWriting, kReading, kComplete, kVerifying, text::kWriteComplete},
+     {kProgrammed},
+     1},
+    {"ProgramWithAutorun",
+     Before::FileShown,
+     kAutorun,
+     &Commands::SB_uploadClick,
      Cat({ProgramCalls(0), kAdoptFileImage, kReadTail, {"_RunTarget"}}),
-     {kWriting, kReading, kComplete, kVerifying, text::kWriteComplete}, {kProgrammed}, 1},
-    {"ProgramChipImage", Before::ChipShown, kNoScript, &Commands::SB_uploadClick,
+     {kWriting, kReading, kComplete, kVerifying, text::kWriteComplete},
+     {kProgrammed},
+     1},
+    {"ProgramChipImage",
+     Before::ChipShown,
+     kNoScript,
+     &Commands::SB_uploadClick,
      Cat({ProgramCalls(1), {"_GetMemorySize(1)"}, kReadTail}),
-     {kWriting, kReading, kComplete, kVerifying, text::kWriteComplete}, {kProgrammed}, 1},
-    {"ProgramAborted", Before::FileShown, Script({{"_ProgramMem", 10}}), &Commands::SB_uploadClick,
-     ProgramCalls(0), {kWriting, kAborted}, {}, 0},
+     {kWriting, kReading, kComplete, kVerifying, text::kWriteComplete},
+     {kProgrammed},
+     1},
+    {"ProgramAborted",
+     Before::FileShown,
+     Script({{"_ProgramMem", 10}}),
+     &Commands::SB_uploadClick,
+     ProgramCalls(0),
+     {kWriting, kAborted},
+     {},
+     0},
     // A failed verification takes the programmed image over like any other
     // run: no device memory is read, and the message tells the user.
-    {"ProgramVerifyFailed", Before::FileShown, Script({{"_ProgramMem", 5}}),
-     &Commands::SB_uploadClick, Cat({ProgramCalls(0), kAdoptFileImage, kReadTail}),
-     {kWriting, kReading, kComplete, kVerifying, text::kWriteFailed}, {kVerifyFailed}, 1},
-    {"ProgramOtherResultIsSuccess", Before::FileShown, Script({{"_ProgramMem", 1}}),
-     &Commands::SB_uploadClick, Cat({ProgramCalls(0), kAdoptFileImage, kReadTail}),
-     {kWriting, kReading, kComplete, kVerifying, text::kWriteComplete}, {kProgrammed}, 1},
+    {"ProgramVerifyFailed",
+     Before::FileShown,
+     Script({{"_ProgramMem", 5}}),
+     &Commands::SB_uploadClick,
+     Cat({ProgramCalls(0), kAdoptFileImage, kReadTail}),
+     {kWriting, kReading, kComplete, kVerifying, text::kWriteFailed},
+     {kVerifyFailed},
+     1},
+    {"ProgramOtherResultIsSuccess",
+     Before::FileShown,
+     Script({{"_ProgramMem", 1}}),
+     &Commands::SB_uploadClick,
+     Cat({ProgramCalls(0), kAdoptFileImage, kReadTail}),
+     {kWriting, kReading, kComplete, kVerifying, text::kWriteComplete},
+     {kProgrammed},
+     1},
     // Nothing selected and no image yet: the chip image is programmed, and
     // the read-back has no array to page through.
-    {"ProgramBeforeAnyImage", Before::Nothing, kNoScript, &Commands::SB_uploadClick,
+    {"ProgramBeforeAnyImage",
+     Before::Nothing,
+     kNoScript,
+     &Commands::SB_uploadClick,
      Cat({ProgramCalls(1), {"_GetMemorySize(1)"}, kConfigAndIdBack, ChecksumAndId(1)}),
-     {kWriting, kReading, kComplete, kVerifying, text::kWriteComplete}, {kProgrammed}, 1},
-    {"BulkErase", Before::FileShown, Script({{"_ReadMem", 3}}), &Commands::EraseClick,
+     {kWriting, kReading, kComplete, kVerifying, text::kWriteComplete},
+     {kProgrammed},
+     1},
+    {"BulkErase",
+     Before::FileShown,
+     Script({{"_ReadMem", 3}}),
+     &Commands::EraseClick,
      Cat({{"_InitHardware", "_PowerOn", "_DoBulkErase(23063)", "_PowerOff"}, kFullRead}),
-     {kReading, kComplete}, {kBlank}, 1},
-    {"ConfigurationBitsOfTheFileImage", Before::FileShown, kNoScript, &Commands::configClick,
-     {"_ShowConfig(23063,0)", "_ComputeGeneralChecksum(0)"}, {}, {}, 0},
-    {"ConfigurationBitsWithNothingSelected", Before::Nothing, kNoScript, &Commands::configClick,
-     {"_ShowConfig(23063,1)", "_ComputeGeneralChecksum(1)"}, {}, {}, -1},
-    {"HardwareSettings", Before::Nothing, kNoScript, &Commands::settingsClick,
-     {"_ShowSettings(23063)"}, {}, {}, -1},
-    {"LoadAccepted", Before::ChipShown,
+     {kReading, kComplete},
+     {kBlank},
+     1},
+    {"ConfigurationBitsOfTheFileImage",
+     Before::FileShown,
+     kNoScript,
+     &Commands::configClick,
+     {"_ShowConfig(23063,0)", "_ComputeGeneralChecksum(0)"},
+     {},
+     {},
+     0},
+    {"ConfigurationBitsWithNothingSelected",
+     Before::Nothing,
+     kNoScript,
+     &Commands::configClick,
+     {"_ShowConfig(23063,1)", "_ComputeGeneralChecksum(1)"},
+     {},
+     {},
+     -1},
+    {"HardwareSettings",
+     Before::Nothing,
+     kNoScript,
+     &Commands::settingsClick,
+     {"_ShowSettings(23063)"},
+     {},
+     {},
+     -1},
+    {"LoadAccepted",
+     Before::ChipShown,
      [](fakes::RecorderState&, fakes::FakeView& v) { v.openAnswers.push_back("/tmp/b.hex"); },
      &Commands::SB_loadClick,
      Cat({{"_ParseFile(/tmp/b.hex)", "_GetMemorySize(0)", "_GetMemoryBuffer(0)",
            "_GetMemorySize(0)"},
           ChecksumAndId(0)}),
-     {"OPENING : /tmp/b.hex"}, {}, 0},
-    {"LoadRefused", Before::ChipShown,
+     {"OPENING : /tmp/b.hex"},
+     {},
+     0},
+    {"LoadRefused",
+     Before::ChipShown,
      [](fakes::RecorderState& p, fakes::FakeView& v) {
        v.openAnswers.push_back("/tmp/bad.hex");
        p.result["_ParseFile"] = 1;
      },
-     &Commands::SB_loadClick, {"_ParseFile(/tmp/bad.hex)"}, {"OPENING : /tmp/bad.hex"},
-     {kFileRefused}, 1},
+     &Commands::SB_loadClick,
+     {"_ParseFile(/tmp/bad.hex)"},
+     {"OPENING : /tmp/bad.hex"},
+     {kFileRefused},
+     1},
     {"LoadCancelled", Before::FileShown, kNoScript, &Commands::SB_loadClick, {}, {}, {}, 0},
-    {"SaveTheFileImage", Before::FileShown,
+    {"SaveTheFileImage",
+     Before::FileShown,
      [](fakes::RecorderState&, fakes::FakeView& v) { v.saveAnswers.push_back("/tmp/out.hex"); },
-     &Commands::SB_saveClick, {"_SetMemoryBuffer(0)", "_UnParseFile(/tmp/out.hex,0)"},
-     {"SAVING  : /tmp/out.hex"}, {}, 0},
-    {"SaveFailed", Before::ChipShown,
+     &Commands::SB_saveClick,
+     {"_SetMemoryBuffer(0)", "_UnParseFile(/tmp/out.hex,0)"},
+     {"SAVING  : /tmp/out.hex"},
+     {},
+     0},
+    {"SaveFailed",
+     Before::ChipShown,
      [](fakes::RecorderState& p, fakes::FakeView& v) {
        v.saveAnswers.push_back("/nope/out.hex");
        p.result["_UnParseFile"] = 1;
      },
-     &Commands::SB_saveClick, {"_SetMemoryBuffer(1)", "_UnParseFile(/nope/out.hex,1)"},
-     {"SAVING  : /nope/out.hex"}, {kSaveFailed}, 1},
+     &Commands::SB_saveClick,
+     {"_SetMemoryBuffer(1)", "_UnParseFile(/nope/out.hex,1)"},
+     {"SAVING  : /nope/out.hex"},
+     {kSaveFailed},
+     1},
     {"SaveCancelled", Before::FileShown, kNoScript, &Commands::SB_saveClick, {}, {}, {}, 0},
 };
 
-void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const Scenario& s, std::ostream* os) {
+  *os << s.name;
+}
 
 class DeviceCommands : public CommandsTest, public ::testing::WithParamInterface<Scenario> {};
 
@@ -172,8 +272,8 @@ TEST_F(CommandsTest, ReadTakesTheChipImageAndEnablesWhatNeedsAnImage) {
   EXPECT_EQ(session.images.DisplayedImage, session.images.ChipImage.get());
   EXPECT_EQ(view.scrollMaximum, 2);
   EXPECT_EQ(view.scrollPosition, 2);  // kept: within the new range
-  for (Control c : {Control::ScrollBar1, Control::DisplayCombo, Control::SB_save,
-                    Control::SB_upload}) {
+  for (Control c :
+       {Control::ScrollBar1, Control::DisplayCombo, Control::SB_save, Control::SB_upload}) {
     EXPECT_TRUE(view.enabled[c]);
   }
   EXPECT_TRUE(view.menuEnabled[MenuItem::config]);
@@ -267,9 +367,9 @@ TEST_F(CommandsTest, WithNoPluginTheCommandsSaySoAndCallNothing) {
   commands.LoadPlugin("missing:_ReadID");
   view.messages.clear();
   plugin.TakeLog();
-  for (auto command : {&Commands::SB_downloadClick, &Commands::SB_uploadClick,
-                       &Commands::EraseClick, &Commands::configClick, &Commands::settingsClick,
-                       &Commands::SB_saveClick}) {
+  for (auto command :
+       {&Commands::SB_downloadClick, &Commands::SB_uploadClick, &Commands::EraseClick,
+        &Commands::configClick, &Commands::settingsClick, &Commands::SB_saveClick}) {
     (commands.*command)();
   }
   EXPECT_EQ(view.messages.size(), 6u);

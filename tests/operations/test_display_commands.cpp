@@ -16,7 +16,8 @@ Log IdWrites(const std::vector<int>& bytes, int kind) {
   Log log;
   const std::string k = std::to_string(kind);
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    log.push_back("_SetIDValue(" + std::to_string(i) + "," + std::to_string(bytes[i]) + "," + k + ")");
+    log.push_back("_SetIDValue(" + std::to_string(i) + "," + std::to_string(bytes[i]) + "," + k +
+                  ")");
     log.push_back("_ComputeGeneralChecksum(" + k + ")");
   }
   return log;
@@ -38,8 +39,8 @@ TEST_F(CommandsTest, ARefusedIdBringsTheLastAcceptedTextBack) {
   LoadFile();
   view.TypeId("0123456789ABCDEF");
   plugin.TakeLog();
-  for (const std::string typed : {"0123456789ABCDE", "0123456789ABCDEg", "0123 56789ABCDEF",
-                                  "-123456789ABCDEF", ""}) {
+  for (const std::string typed :
+       {"0123456789ABCDE", "0123456789ABCDEg", "0123 56789ABCDEF", "-123456789ABCDEF", ""}) {
     view.TypeId(typed);
     EXPECT_EQ(view.idText, "0123456789ABCDEF") << typed;
     EXPECT_FALSE(view.idModified);
@@ -100,7 +101,10 @@ TEST_F(CommandsTest, SwitchingToAnAbsentImageMovesTheSelectorBackAndRedraws) {
   } cases[] = {{true, 1, 0, "_GetMemorySize(0)"}, {false, 0, 1, "_GetMemorySize(1)"}};
   for (const Case& c : cases) {
     SetUp();
-    if (c.loadFirst) LoadFile(); else ReadChip();
+    if (c.loadFirst)
+      LoadFile();
+    else
+      ReadChip();
     view.checksumText = "0x1234";
     const auto* shown = session.images.DisplayedImage;
     view.selector = c.chosen;

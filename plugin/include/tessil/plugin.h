@@ -56,6 +56,9 @@
 #ifndef TESSIL_PLUGIN_H
 #define TESSIL_PLUGIN_H
 
+/* A C header for plug-in authors, laid out by hand in C style; the C++ formatter keeps off. */
+/* clang-format off */
+
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -269,5 +272,7 @@ TESSIL_PLUGIN_ENTRIES(TESSIL_DECLARE_ENTRY)
 #ifdef __cplusplus
 }
 #endif
+
+/* clang-format on */
 
 #endif /* TESSIL_PLUGIN_H */
