@@ -10,13 +10,17 @@
 
 #include "plugins/kit/core/plugin_settings.h"
 #include "plugins/pic18icsp/icsp_plugin.h"
+#include "plugins/pic18icsp/port/adapter.h"
 #include "plugins/pic18icsp/qt/qt_ui.h"
 
 namespace {
 
 pic18icsp::IcspPlugin& Plugin() {
   static pic18icsp::qt::QtUi ui;
-  static pic18icsp::IcspPlugin plugin({.open_store = tessil::kit::OpenProgramStore, .ui = &ui});
+  // The port is whichever the settings name: the parallel port, an FTDI adapter or a GPIO chip.
+  static pic18icsp::IcspPlugin plugin({.open_store = tessil::kit::OpenProgramStore,
+                                       .ui = &ui,
+                                       .open_port = pic18icsp::OpenConfiguredPort});
   return plugin;
 }
 

@@ -34,6 +34,16 @@ constexpr struct {
     {0x40, 10, "ACK"},   {0x80, 11, "BUSY"},
 };
 
+// An FT232R's bit-bang port, D0 to D7, by the UART signal and the FT232RL (SSOP-28) pin each bit
+// is on. D0 to D4 and D7: FTDI knowledge base, "Synchronous Bit Bang Mode", as the README's wiring
+// table gives them; D5 (DSR#, pin 9) and D6 (DCD#, pin 10) from the FT232R datasheet's pin-out
+// (DS_FT232R, section 3), not checked against the document here.
+constexpr struct {
+  int pin;
+  const char* name;
+} kFt232rPins[] = {{1, "TXD"},  {5, "RXD"},  {3, "RTS#"},  {11, "CTS#"},
+                   {2, "DTR#"}, {9, "DSR#"}, {10, "DCD#"}, {6, "RI#"}};
+
 bool OneBit(std::uint32_t mask) {
   return mask != 0 && mask <= 0xFF && std::has_single_bit(mask);
 }
@@ -75,6 +85,26 @@ std::string StatusPin(std::uint32_t mask) {
   for (const auto& p : kStatusPins)
     if (p.bit == mask) return "pin " + std::to_string(p.pin) + " (" + p.name + ")";
   return "no pin";
+}
+
+std::string LinePin(std::string_view port, std::uint32_t mask, bool from_chip) {
+  const auto name = ParsePortName(port);
+  const PortKind kind = name ? name->kind : PortKind::kParallel;
+  if (kind == PortKind::kParallel) return from_chip ? StatusPin(mask) : DataPin(mask);
+  if (!std::has_single_bit(mask)) return "no pin";
+  const int bit = std::countr_zero(mask);
+  if (kind == PortKind::kGpio) return "line offset " + std::to_string(bit);
+  if (bit >= 8) return "no pin";
+  const auto& pin = kFt232rPins[bit];
+  return "D" + std::to_string(bit) + ", FT232R pin " + std::to_string(pin.pin) + " (" + pin.name +
+         ")";
+}
+
+std::string PortConnector(std::string_view port) {
+  const auto name = ParsePortName(port);
+  if (!name || name->kind == PortKind::kParallel) return "the DB-25 connector";
+  if (name->kind == PortKind::kFtdi) return "the FTDI adapter";
+  return "GPIO chip " + name->argument;
 }
 
 std::optional<std::string> CheckSettings(const HardwareValues& v, const PluginOptions& options) {

@@ -1,10 +1,11 @@
-// The lines as a user wires them: each setting by the DB-25 pin it names, the checks of what a
-// user typed, and what the settings dialog's Test button says.
+// The lines as a user wires them: each setting by the pin it names on the chosen port, the checks
+// of what a user typed, and what the settings dialog's Test button says.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "plugins/pic18icsp/programmer.h"
 #include "plugins/pic18icsp/wiring.h"
@@ -15,6 +16,17 @@ namespace pic18icsp {
 // when the mask names none or more than one.
 std::string DataPin(std::uint32_t mask);
 std::string StatusPin(std::uint32_t mask);
+
+// The pin `mask` names on the port the `Port` setting `port` names, for the settings dialog: the
+// DB-25 pin on the parallel port (StatusPin for the data from the chip, `from_chip`, DataPin for
+// the others), "D1, FT232R pin 5 (RXD)" on an FTDI adapter, "line offset 1" on a GPIO chip. "no
+// pin" when the mask names none or more than one; a `Port` naming no port reads as the parallel
+// port (the checks say what is wrong with it).
+std::string LinePin(std::string_view port, std::uint32_t mask, bool from_chip);
+
+// What the lines connect to on that port: "the DB-25 connector", "the FTDI adapter", "GPIO chip
+// gpiochip0".
+std::string PortConnector(std::string_view port);
 
 // The first thing wrong with these settings, in words, or nothing.
 std::optional<std::string> CheckSettings(const HardwareValues& values,

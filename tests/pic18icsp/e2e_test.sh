@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# The real program with the real ICSP plug-in over the real ppdev code, on a virtual X server:
-# /dev/parport0 is led to the pin-level chip model by the tests' LD_PRELOAD library. A gpasm-built
-# file is loaded and programmed, the chip's memory compared with it, read back and saved, and a
-# bulk erase leaves the chip blank. Keys and clicks go in through xdotool, as a user's would.
-# Usage: e2e_test.sh path/to/tessil path/to/libpic18icsp.so path/to/libpic18icsp_fake_parport.so
+# The real program with the real ICSP plug-in over its real port code, on a virtual X server:
+# the port is led to the pin-level chip model by one of the tests' LD_PRELOAD libraries
+# (/dev/parport0 for the parallel port; libftdi1 and libgpiod for "ftdi" and "gpio:CHIP"). A
+# gpasm-built file is loaded and programmed, the chip's memory compared with it, and a bulk erase
+# leaves the chip blank; on the parallel port it is then programmed again, read back and saved.
+# Keys and clicks go in through xdotool, as a user's would.
+# Usage: e2e_test.sh path/to/tessil path/to/libpic18icsp.so path/to/preload.so [PORT]
+#   preload: libpic18icsp_fake_parport.so, or libpic18icsp_preload_adapters.so with a PORT
+#   PORT: the plug-in's `Port` setting ("ftdi", "gpio:gpiochip0"); none: the parallel port
 set -u
 
-tessil=${1:?usage: e2e_test.sh tessil plugin fake-parport}
+tessil=${1:?usage: e2e_test.sh tessil plugin preload [port]}
 plugin=${2:?}
 fake=${3:?}
+port=${4:-}
 caption='Tessil v2.02 - Programmer for PIC18'
 
 if [ -z "${TESSIL_E2E_INNER:-}" ]; then
@@ -109,10 +114,11 @@ REGEDIT4
 
 [HKEY_CURRENT_USER\\Software\\Tessil\\DLL\\PIC18ICSP]
 "Device"="PIC18F452"
+"Port"="$port"
 "ConfirmErase"=dword:00000000
 REG
 
-# A chip full of an old program, so that programming must erase first (the stand-in rewrites
+# A chip full of an old program, so that programming must erase first (the stand-ins rewrite
 # its file after every poll).
 chip="$work/chip.bin"
 head -c $((0x8000 + 256 + 8)) /dev/zero >"$chip"
@@ -179,23 +185,27 @@ chip_hex 0 0x8100 0 "$work/erased.hex"
 srec_cmp "$work/erased.hex" -intel -generate 0 0x8100 -constant 0xFF >>"$work/srec.log" 2>&1 ||
   fail "the chip is not blank after Bulk erase: $(cat "$work/srec.log")"
 
-# Loaded and programmed once more (the display now shows the erased chip, and Program writes the
-# image shown), then Read, and what was read saved: the same as the file.
-press alt+l
-accept_file_dialog "Select an HEX file"
-program_and_compare
-press alt+r
-# A whole read takes seconds: its progress window comes and goes.
-progress() { xdotool search --name '^PIC18 ICSP programmer$' >/dev/null 2>&1; }
-wait_for progress || fail "no progress window for Read"
-wait_for sh -c "! xdotool search --name '^PIC18 ICSP programmer\$' >/dev/null 2>&1" ||
-  fail "Read does not end"
-press alt+s
-accept_file_dialog "Save the selected buffer as HEX file"
-wait_for test -s "$files/readback.hex" || fail "nothing saved after Read"
-srec_cmp "$files/sample.hex" -intel -crop 0 0x8000 -fill 0xFF 0 0x8000 \
-  "$files/readback.hex" -intel -crop 0 0x8000 -fill 0xFF 0 0x8000 >>"$work/srec.log" 2>&1 ||
-  fail "what was read back differs: $(cat "$work/srec.log")"
+# Reading and saving go through the same port code as programming's verification: once, on the
+# parallel port, is enough.
+if [ -z "$port" ]; then
+  # Loaded and programmed once more (the display now shows the erased chip, and Program writes the
+  # image shown), then Read, and what was read saved: the same as the file.
+  press alt+l
+  accept_file_dialog "Select an HEX file"
+  program_and_compare
+  press alt+r
+  # A whole read takes seconds: its progress window comes and goes.
+  progress() { xdotool search --name '^PIC18 ICSP programmer$' >/dev/null 2>&1; }
+  wait_for progress || fail "no progress window for Read"
+  wait_for sh -c "! xdotool search --name '^PIC18 ICSP programmer\$' >/dev/null 2>&1" ||
+    fail "Read does not end"
+  press alt+s
+  accept_file_dialog "Save the selected buffer as HEX file"
+  wait_for test -s "$files/readback.hex" || fail "nothing saved after Read"
+  srec_cmp "$files/sample.hex" -intel -crop 0 0x8000 -fill 0xFF 0 0x8000 \
+    "$files/readback.hex" -intel -crop 0 0x8000 -fill 0xFF 0 0x8000 >>"$work/srec.log" 2>&1 ||
+    fail "what was read back differs: $(cat "$work/srec.log")"
+fi
 
 press alt+e
 wait_for sh -c "! kill -0 $pid 2>/dev/null" || fail "tessil is still running after Alt+E"

@@ -25,6 +25,37 @@ TEST(Lines, NameThePinsOfTheSeededWiring) {
   EXPECT_EQ(StatusPin(0x04), "no pin");
 }
 
+// The same masks name other pins on the other ports: the README's FT232R wiring table, the GPIO
+// chip's line offsets; the data from the chip is a pin of its own there, not a status bit.
+TEST(Lines, NameThePinsOfEachPort) {
+  const struct {
+    const char* port;
+    std::uint32_t mask;
+    bool from_chip;
+    const char* pin;
+  } cases[] = {
+      {"", 0x02, false, "pin 3 (D1)"},
+      {"/dev/parport1", 0x80, true, "pin 11 (BUSY)"},
+      {"bad:port", 0x01, false, "pin 2 (D0)"},
+      {"ftdi", 0x01, false, "D0, FT232R pin 1 (TXD)"},
+      {"ftdi", 0x02, false, "D1, FT232R pin 5 (RXD)"},
+      {"ftdi", 0x04, false, "D2, FT232R pin 3 (RTS#)"},
+      {"ftdi:A1B2C3", 0x08, false, "D3, FT232R pin 11 (CTS#)"},
+      {"ftdi", 0x10, false, "D4, FT232R pin 2 (DTR#)"},
+      {"ftdi", 0x80, true, "D7, FT232R pin 6 (RI#)"},
+      {"ftdi", 0x100, false, "no pin"},
+      {"ftdi", 0x03, false, "no pin"},
+      {"gpio:gpiochip0", 0x80, true, "line offset 7"},
+      {"gpio:gpiochip0", 1u << 27, false, "line offset 27"},
+      {"gpio:gpiochip0", 0, false, "no pin"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(LinePin(c.port, c.mask, c.from_chip), c.pin) << c.port << " 0x" << std::hex << c.mask;
+  EXPECT_EQ(PortConnector(""), "the DB-25 connector");
+  EXPECT_EQ(PortConnector("ftdi:A1B2C3"), "the FTDI adapter");
+  EXPECT_EQ(PortConnector("gpio:gpiochip0"), "GPIO chip gpiochip0");
+}
+
 TEST(Lines, CatchWhatCannotBeWired) {
   EXPECT_EQ(CheckSettings(DefaultHardwareValues(), {}), std::nullopt);
   const struct {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -53,6 +54,32 @@ TEST_F(IcspQtTest, SettingsShowEachLineByItsPinAndTestWithWhatIsTyped) {
   EXPECT_EQ(found, "PIC18F452, revision 7 (device ID 0x0427)");
   EXPECT_EQ(edited->values[kClockMask], 0x10u);
   EXPECT_FALSE(edited->options.confirm_erase);
+}
+
+// Typing a Port renames the lines by what they are on that port.
+TEST_F(IcspQtTest, SettingsNameTheLinesOnThePortTyped) {
+  std::vector<std::pair<QString, QStringList>> shown;
+  SetDialogHook([&](QWidget* d) {
+    if (qobject_cast<QMessageBox*>(d)) return;
+    for (const char* port : {"ftdi", "gpio:gpiochip0", ""}) {
+      Child<QLineEdit>(d, "Port")->setText(port);
+      QStringList labels;
+      for (QLabel* label : d->findChildren<QLabel*>()) labels << label->text();
+      shown.emplace_back(Child<QGroupBox>(d, "lines")->title(), labels);
+    }
+    Press(d, QDialogButtonBox::Cancel);
+  });
+  EXPECT_FALSE(ui.EditSettings(0, form, {}));
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].first, "The lines on the FTDI adapter");
+  EXPECT_THAT(shown[0].second,
+              testing::Contains(QString("D1, FT232R pin 5 (RXD), mask 0x02, inverted by the "
+                                        "programmer")));
+  EXPECT_THAT(shown[0].second, testing::Contains(QString("D7, FT232R pin 6 (RI#), mask 0x80")));
+  EXPECT_EQ(shown[1].first, "The lines on GPIO chip gpiochip0");
+  EXPECT_THAT(shown[1].second, testing::Contains(QString("line offset 7, mask 0x80")));
+  EXPECT_EQ(shown[2].first, "The lines on the DB-25 connector");
+  EXPECT_THAT(shown[2].second, testing::Contains(QString("pin 11 (BUSY), mask 0x80")));
 }
 
 TEST_F(IcspQtTest, SettingsThatCannotBeWiredAreRefused) {

@@ -1,9 +1,11 @@
 // Loaded with LD_PRELOAD over the real libftdi1 and libgpiod: the stand-ins' functions take their
-// place, and the adapter's pins lead to an 8-bit-family chip model, so a program linked against
-// the real libraries (the plug-in, or a test) runs its real FTDI and GPIO port code unchanged.
+// place, and the adapter's pins lead to a chip model of either command set, so a program linked
+// against the real libraries (the plug-in, or a test) runs its real FTDI and GPIO port code
+// unchanged.
 //
 // Read when loaded:
-//   TESSIL_FAKE_CHIP     the part in the socket ("PIC18F45Q43"); unset or empty: an empty socket
+//   TESSIL_FAKE_CHIP     the part in the socket ("PIC18F45Q43", "PIC18F452"); unset or empty: an
+//                        empty socket
 //   TESSIL_FAKE_CHIP_STATE  a file holding the chip's memory (program memory, data EEPROM, user
 //                        IDs, configuration bytes, raw, in that order): loaded when present,
 //                        written each time the chip's supply goes off (read again then, so a
@@ -15,13 +17,16 @@
 // Time is the real monotonic clock plus the time the stand-ins model (a USB round trip, each
 // bit-bang byte's period): never shorter than what really passed.
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <string>
 
 #include "plugins/pic18icsp/model/eight_bit_chip.h"
+#include "plugins/pic18icsp/model/four_bit_chip.h"
 #include "plugins/pic18icsp/model/model_port.h"
 #include "plugins/pic18icsp/wiring.h"
 #include "tests/pic18icsp_port/standin.h"
@@ -35,31 +40,54 @@ std::string Env(const char* name) {
   return value ? value : "";
 }
 
-// The chip's memories, in the state file's order.
-std::vector<std::vector<std::uint8_t>*> Memories(model::EightBitChip& chip) {
-  return {&chip.program, &chip.eeprom, &chip.user_id, &chip.config};
+// A chip model of either command set with its memories, in the state file's order: program
+// memory, data EEPROM, user IDs, configuration bytes.
+struct Socket {
+  std::unique_ptr<model::ChipModel> chip;
+  std::vector<std::span<std::uint8_t>> memories;
+};
+
+Socket MakeSocket(const std::string& part) {
+  if (const auto spec = model::FindEightBitSpec(part)) {
+    auto chip = std::make_unique<model::EightBitChip>(*spec);
+    std::vector<std::span<std::uint8_t>> memories{chip->program, chip->eeprom, chip->user_id,
+                                                  chip->config};
+    return {std::move(chip), std::move(memories)};
+  }
+  if (const auto spec = model::FindChipSpec(part)) {
+    auto chip = std::make_unique<model::FourBitChip>(*spec);
+    std::vector<std::span<std::uint8_t>> memories{chip->program, chip->eeprom, chip->id,
+                                                  chip->config};
+    return {std::move(chip), std::move(memories)};
+  }
+  return {};
 }
 
-void Load(model::EightBitChip& chip, const std::string& file) {
+void Load(const Socket& socket, const std::string& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return;
-  for (auto* memory : Memories(chip))
-    in.read(reinterpret_cast<char*>(memory->data()), static_cast<std::streamsize>(memory->size()));
+  for (const auto memory : socket.memories)
+    in.read(reinterpret_cast<char*>(memory.data()), static_cast<std::streamsize>(memory.size()));
 }
 
-void Save(model::EightBitChip& chip, const std::string& file) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  for (auto* memory : Memories(chip))
-    out.write(reinterpret_cast<const char*>(memory->data()),
-              static_cast<std::streamsize>(memory->size()));
+// Written beside and renamed over, so a test reading the file never sees half a chip.
+void Save(const Socket& socket, const std::string& file) {
+  const std::string part = file + ".part";
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    for (const auto memory : socket.memories)
+      out.write(reinterpret_cast<const char*>(memory.data()),
+                static_cast<std::streamsize>(memory.size()));
+  }
+  std::rename(part.c_str(), file.c_str());
 }
 
 class RealTimeTarget : public standin::Target {
  public:
-  RealTimeTarget(std::unique_ptr<model::EightBitChip> chip, const model::Circuit& circuit)
-      : chip_(std::move(chip)), circuit_(circuit) {
+  RealTimeTarget(Socket socket, const model::Circuit& circuit)
+      : socket_(std::move(socket)), chip_(socket_.chip.get()), circuit_(circuit) {
     if (chip_ && !Env("TESSIL_FAKE_CHIP_STATE").empty())
-      Load(*chip_, Env("TESSIL_FAKE_CHIP_STATE"));
+      Load(socket_, Env("TESSIL_FAKE_CHIP_STATE"));
   }
 
   void Set(std::uint32_t out) override {
@@ -69,7 +97,7 @@ class RealTimeTarget : public standin::Target {
     if (!chip_) return;
     chip_->Drive(pins_, Now());
     if (powered && !pins_.vdd && !Env("TESSIL_FAKE_CHIP_STATE").empty())
-      Save(*chip_, Env("TESSIL_FAKE_CHIP_STATE"));
+      Save(socket_, Env("TESSIL_FAKE_CHIP_STATE"));
   }
   std::uint32_t Pins() override {
     const bool line = model::DataLine(pins_, chip_ ? chip_->Output(Now()) : std::nullopt);
@@ -84,7 +112,8 @@ class RealTimeTarget : public standin::Target {
  private:
   model::SimTime Now() const { return std::chrono::steady_clock::now() - start_ + modelled_; }
 
-  std::unique_ptr<model::EightBitChip> chip_;
+  Socket socket_;
+  model::ChipModel* chip_;
   model::Circuit circuit_;
   model::Pins pins_;
   std::uint32_t out_ = 0;
@@ -104,11 +133,9 @@ HardwareValues Values() {
 RealTimeTarget* g_target = nullptr;
 
 __attribute__((constructor)) void Load() {
-  std::unique_ptr<model::EightBitChip> chip;
-  if (const auto spec = model::FindEightBitSpec(Env("TESSIL_FAKE_CHIP")))
-    chip = std::make_unique<model::EightBitChip>(*spec);
   const HardwareValues values = Values();
-  g_target = new RealTimeTarget(std::move(chip), model::CircuitFromValues(values, 0));
+  g_target =
+      new RealTimeTarget(MakeSocket(Env("TESSIL_FAKE_CHIP")), model::CircuitFromValues(values, 0));
   standin::Reset();
   standin::ftdi().target = g_target;
   standin::gpio().target = g_target;

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -59,7 +60,8 @@ std::optional<SettingsForm> QtUi::EditSettings(std::uintptr_t owner, const Setti
   QFormLayout* own = dialog.AddGroup("This plug-in");
   auto* port = new QLineEdit(Text(form.options.port));
   port->setObjectName("Port");
-  port->setPlaceholderText("the port at LPT_port_@, or a device such as /dev/parport0");
+  port->setPlaceholderText(
+      "the port at LPT_port_@, a device such as /dev/parport0, ftdi, ftdi:SERIAL or gpio:CHIP");
   auto* device = new QComboBox;
   device->setObjectName("Device");
   device->addItem("auto");
@@ -80,8 +82,10 @@ std::optional<SettingsForm> QtUi::EditSettings(std::uintptr_t owner, const Setti
   own->addRow("PGM_MASK", pgm);
   own->addRow(confirm);
 
-  // Each line by its DB-25 pin, the delays in their units, the first mistake: all as typed.
-  QFormLayout* lines = dialog.AddGroup("The lines on the DB-25 connector");
+  // Each line by its pin on the port as typed, the delays in their units, the first mistake.
+  QFormLayout* lines = dialog.AddGroup(Text("The lines on " + PortConnector(form.options.port)));
+  auto* lines_box = qobject_cast<QGroupBox*>(lines->parentWidget());
+  lines_box->setObjectName("lines");
   std::vector<QLabel*> line_labels;
   for (const LineRow& row : kLineRows) {
     line_labels.push_back(new QLabel);
@@ -111,12 +115,15 @@ std::optional<SettingsForm> QtUi::EditSettings(std::uintptr_t owner, const Setti
     for (std::size_t i = 0; i < std::size(kLineRows); ++i) {
       const LineRow& row = kLineRows[i];
       const std::uint32_t mask = now.values[row.mask];
-      const std::string pin = row.status ? StatusPin(mask) : DataPin(mask);
+      const std::string pin = LinePin(now.options.port, mask, row.status);
       const bool inverted = now.values[row.inversion] == kInverted;
       line_labels[i]->setText(Text(pin) + ", mask 0x" + tessil::kit::qt::Hex(mask, 2) +
                               (inverted ? ", inverted by the programmer" : ""));
     }
-    pgm_label->setText(now.options.low_voltage ? Text(DataPin(now.options.pgm_mask)) : "not used");
+    pgm_label->setText(now.options.low_voltage
+                           ? Text(LinePin(now.options.port, now.options.pgm_mask, false))
+                           : "not used");
+    lines_box->setTitle(Text("The lines on " + PortConnector(now.options.port)));
     delays->setText("DelayIO " + Micro(now.values[kDelayIO] * 0.01) +
                     " between line changes, DelayProg " + Micro(now.values[kDelayProg] * 100.0) +
                     " per row written");
@@ -125,6 +132,7 @@ std::optional<SettingsForm> QtUi::EditSettings(std::uintptr_t owner, const Setti
   for (std::size_t i = 0; i < form.values.size(); ++i)
     QObject::connect(field(i), &QLineEdit::textChanged, &dialog, refresh);
   QObject::connect(pgm, &QLineEdit::textChanged, &dialog, refresh);
+  QObject::connect(port, &QLineEdit::textChanged, &dialog, refresh);
   QObject::connect(low_voltage, &QCheckBox::toggled, &dialog, refresh);
   refresh();
 
