@@ -33,7 +33,7 @@ void ProgramAndVerify(benchmark::State& state, const char* name) {
   for (auto& b : memory.program) b = static_cast<std::uint8_t>(random() % 0xFF);  // no blank rows
   for (auto& b : memory.eeprom) b = static_cast<std::uint8_t>(random() % 0xFF);
   memory.id = {1, 2, 3, 4, 5, 6, 7, 8};
-  memory.config.assign(part.config_masks.begin(), part.config_masks.end());
+  memory.config = ConfigMasks(part);
 
   const HardwareValues values = DefaultHardwareValues();
   for (auto _ : state) {

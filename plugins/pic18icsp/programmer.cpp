@@ -237,7 +237,7 @@ Result Programmer::Read(ChipMemory& memory, const Progress& progress) {
     const Part& part = *match.part;
     memory.program.assign(part.program_bytes, 0xFF);
     memory.eeprom.assign(part.eeprom_bytes, 0xFF);
-    memory.config.assign(part.config_masks.size(), 0);
+    memory.config.assign(part.config.size(), 0);
     Tracker tracker(progress, part.program_bytes + part.eeprom_bytes);
     ReadRegion(engine, Region::kProgram, memory.program, tracker);
     ReadRegion(engine, Region::kEeprom, memory.eeprom, tracker);
@@ -250,7 +250,7 @@ Result Programmer::Read(ChipMemory& memory, const Progress& progress) {
 
 Result Programmer::ReadConfig(std::vector<std::uint8_t>& config) {
   return Session([&](Engine& engine, const PartMatch& match) {
-    config.assign(match.part->config_masks.size(), 0);
+    config.assign(match.part->config.size(), 0);
     engine.Read(Region::kConfig, 0, config);
     if (match.family->code_protected(*match.part, config))
       return Result{Outcome::kLocked,
@@ -303,7 +303,7 @@ Result Programmer::ProgramMemory(const ChipMemory& memory, const Progress& progr
 
 Result Programmer::ProgramConfig(const std::vector<std::uint8_t>& config) {
   return Session([&](Engine& engine, const PartMatch& match) {
-    const auto masks = match.part->config_masks;
+    const auto masks = ConfigMasks(*match.part);
     // The byte holding WRTC (CONFIG6H) goes last: once programmed it may lock the others.
     constexpr std::size_t kConfig6H = 11;
     std::vector<std::size_t> order;

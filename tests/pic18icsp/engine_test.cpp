@@ -60,7 +60,7 @@ TEST_P(EngineFamilies, ProgramsEveryRegionAndReadsItBack) {
   rig.engine->Write(Region::kId, 0, ids);
   const auto data = Random(5, 3);
   rig.engine->Write(Region::kEeprom, part.eeprom_bytes - 5, data);
-  std::vector<std::uint8_t> config(part.config_masks.begin(), part.config_masks.end());
+  std::vector<std::uint8_t> config = ConfigMasks(part);
   config[1] &= 0xF2;
   rig.engine->Write(Region::kConfig, 0, config);
 

@@ -4,9 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "plugins/kit/core/device.h"
-#include "plugins/pic18icsp/engine/four_bit.h"
-
 namespace pic18icsp {
 namespace {
 
@@ -121,36 +118,6 @@ TEST(Lines, TheTestButtonNamesPartAndRevisionOrTheTrouble) {
   Programmer::Identity identity{0x0427, FindPart("PIC18F452")};
   EXPECT_EQ(DescribeTest({}, identity), "PIC18F452, revision 7 (device ID 0x0427)");
   EXPECT_EQ(DescribeTest({Outcome::kNoChip, "No chip answers."}, {}), "No chip answers.");
-}
-
-}  // namespace
-}  // namespace pic18icsp
-
-namespace pic18icsp {
-namespace {
-
-// The families repeat a few facts of the kit's catalogue beside their protocol data: sizes,
-// device IDs and configuration masks must agree, or images and chip would disagree. Every part of
-// the 4-bit families is in the catalogue; a part of another family that is not yet is refused by
-// the plug-in (plugin_test.cpp), never programmed from an image of another part.
-TEST(Families, AgreeWithTheCatalogue) {
-  for (const Family* family : Families()) {
-    for (const Part& part : family->parts) {
-      SCOPED_TRACE(part.name);
-      const tessil::kit::Device* device = tessil::kit::FindDevice(part.name);
-      if (family->make_engine == kFamilyFxx2.make_engine) {
-        ASSERT_NE(device, nullptr);
-      }
-      if (!device) continue;
-      EXPECT_EQ(device->program_bytes, part.program_bytes);
-      EXPECT_EQ(device->eeprom_bytes, part.eeprom_bytes);
-      EXPECT_EQ(device->device_id, part.device_id);
-      ASSERT_EQ(part.config_masks.size(), device->config.size());
-      for (std::size_t i = 0; i < device->config.size(); ++i)
-        EXPECT_EQ(part.config_masks[i], device->config[i].mask) << i;
-      EXPECT_EQ(device->programming_spec, family->document);
-    }
-  }
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ ChipMemory Sample(const Part& part, unsigned seed) {
   m.eeprom[0] = 0x12;
   m.eeprom[part.eeprom_bytes - 1] = 0x34;
   m.id = {1, 2, 3, 4, 5, 6, 7, 8};
-  m.config.assign(part.config_masks.begin(), part.config_masks.end());
+  m.config = ConfigMasks(part);
   m.config[1] &= 0xF2;  // another oscillator
   return m;
 }

@@ -104,7 +104,7 @@ TEST_P(WritableFamilies, ProgramEveryRegionAndReadItBack) {
   engine->Write(Region::kProgram, 0x400, code);
   const auto ids = Random(8, 2);
   engine->Write(Region::kId, 0, ids);
-  auto config = std::vector<std::uint8_t>(part.config_masks.size(), 0xFF);
+  auto config = std::vector<std::uint8_t>(part.config.size(), 0xFF);
   config[0] = 0xEC;
   config[1] = 0x7F;
   engine->Write(Region::kConfig, 0, config);
@@ -249,7 +249,7 @@ TEST_P(CodeProtection, TheConfigurationBitHidesMemoryUntilTheBulkErase) {
   rig.chip.config[c.byte] = c.value;
   auto engine = MakeEngine(match, rig.bus, rig.settings);
   engine->Enter();
-  std::vector<std::uint8_t> word(2), byte(1), config(match.part->config_masks.size());
+  std::vector<std::uint8_t> word(2), byte(1), config(match.part->config.size());
   engine->Read(Region::kConfig, 0, config);
   EXPECT_TRUE(judged(config));
   engine->Read(Region::kProgram, 0, word);

@@ -35,7 +35,7 @@ ChipMemory Sample(const Part& part) {
   m.eeprom.assign(part.eeprom_bytes, 0xFF);
   m.eeprom[5] = 0x42;
   m.id = {1, 2, 3, 4, 5, 6, 7, 8};
-  m.config.assign(part.config_masks.begin(), part.config_masks.end());  // unimplemented bits 0
+  m.config = ConfigMasks(part);  // unimplemented bits 0
   m.config[0] = 0xEC;
   return m;
 }

@@ -335,53 +335,28 @@ constexpr EightBitProtocol Protocol(std::uint32_t eeprom_base, bool writes_confi
   };
 }
 
-// Configuration bit masks. Only the code-protection bytes are confirmed: Q10 CONFIG5 holds CPD and
-// CP in its low byte and nothing in its high byte [Q10 DS §4.7.5]; Q43 and Q84 CONFIG10 holds CP
-// alone [Q43 PS §6.10] [Q84 DS §8.5.10]. The other bytes' masks: NOT FOUND; every bit of them is
-// taken as implemented.
-constexpr std::array<std::uint8_t, 12> kQ10Config = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                     0xFF, 0xFF, 0x03, 0x00, 0xFF, 0xFF};
-constexpr std::array<std::uint8_t, 10> kQ43Config = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                     0xFF, 0xFF, 0xFF, 0xFF, 0x01};
-constexpr auto kQ84Config = [] {
-  std::array<std::uint8_t, 35> masks{};
-  masks.fill(0xFF);
-  masks[9] = 0x01;
-  return masks;
-}();
+// Sizes, device IDs and configuration masks are the catalogue's rows
+// (plugins/kit/core/catalogue.h).
+namespace catalogue = tessil::kit::catalogue;
 
-// --- PIC18F-Q10: device IDs [Q10 DS §4.9.1]; program memory and data EEPROM [Q10 DS, Family
-// Types, Program Memory Map]: 12 configuration bytes at 30 0000h-30 000Bh, data EEPROM from
-// 31 0000h. Its programming specification: NOT FOUND, so its parts are read but not written. ---
-constexpr EightBitProtocol kQ10Protocol = Protocol(0x310000, false);
-constexpr Part kQ10Parts[] = {
-    {"PIC18F26Q10", 0x7180, 0xFFFF, 65536, 1024, kPageBytes, kQ10Config},
-    {"PIC18F45Q10", 0x7140, 0xFFFF, 32768, 256, kPageBytes, kQ10Config},
-    {"PIC18F46Q10", 0x7120, 0xFFFF, 65536, 1024, kPageBytes, kQ10Config},
-    {"PIC18F27Q10", 0x7100, 0xFFFF, 131072, 1024, kPageBytes, kQ10Config},
-    {"PIC18F47Q10", 0x70E0, 0xFFFF, 131072, 1024, kPageBytes, kQ10Config},
-};
+// --- PIC18F-Q10: 12 configuration bytes at 30 0000h-30 000Bh, data EEPROM from 31 0000h [Q10 DS,
+// Program Memory Map]. Its programming specification: NOT FOUND, so its parts are read but not
+// written. ---
+constexpr EightBitProtocol kQ10Protocol = Protocol(catalogue::kQ10Eeprom, false);
+constexpr auto kQ10Parts =
+    CatalogueParts<CatalogueCount(catalogue::kQ10Spec)>(catalogue::kQ10Spec, kPageBytes);
 
-// --- PIC18F-Q43: device IDs [Q43 DS §8.7.1]; program memory 16/32 KW for x5/x6, data EEPROM
-// 1024 bytes from 38 0000h, 10 configuration bytes from 30 0000h [Q43 PS memory map, §2.4]. ---
-constexpr EightBitProtocol kQ43Protocol = Protocol(0x380000, true);
-constexpr Part kQ43Parts[] = {
-    {"PIC18F25Q43", 0x73C0, 0xFFFF, 32768, 1024, kPageBytes, kQ43Config},
-    {"PIC18F45Q43", 0x73E0, 0xFFFF, 32768, 1024, kPageBytes, kQ43Config},
-    {"PIC18F55Q43", 0x7400, 0xFFFF, 32768, 1024, kPageBytes, kQ43Config},
-    {"PIC18F26Q43", 0x7420, 0xFFFF, 65536, 1024, kPageBytes, kQ43Config},
-    {"PIC18F46Q43", 0x7440, 0xFFFF, 65536, 1024, kPageBytes, kQ43Config},
-    {"PIC18F56Q43", 0x7460, 0xFFFF, 65536, 1024, kPageBytes, kQ43Config},
-};
+// --- PIC18F-Q43: data EEPROM from 38 0000h, 10 configuration bytes from 30 0000h [Q43 PS memory
+// map, §2.4]. ---
+constexpr EightBitProtocol kQ43Protocol = Protocol(catalogue::kQEeprom, true);
+constexpr auto kQ43Parts =
+    CatalogueParts<CatalogueCount(catalogue::kQ43Spec)>(catalogue::kQ43Spec, kPageBytes);
 
-// --- PIC18F-Q84: device IDs [Q84 DS §8.7.1]; program memory 32 KW for x6, data EEPROM 1024
-// bytes from 38 0000h [Q84 DS memory map]; 35 configuration bytes [Q84 PS §2.4]. ---
-constexpr EightBitProtocol kQ84Protocol = Protocol(0x380000, true);
-constexpr Part kQ84Parts[] = {
-    {"PIC18F26Q84", 0xA300, 0xFFFF, 65536, 1024, kPageBytes, kQ84Config},
-    {"PIC18F46Q84", 0xA301, 0xFFFF, 65536, 1024, kPageBytes, kQ84Config},
-    {"PIC18F56Q84", 0xA302, 0xFFFF, 65536, 1024, kPageBytes, kQ84Config},
-};
+// --- PIC18F-Q84: data EEPROM from 38 0000h [Q84 DS memory map]; 35 configuration bytes [Q84 PS
+// §2.4]. ---
+constexpr EightBitProtocol kQ84Protocol = Protocol(catalogue::kQEeprom, true);
+constexpr auto kQ84Parts =
+    CatalogueParts<CatalogueCount(catalogue::kQ84Spec)>(catalogue::kQ84Spec, kPageBytes);
 
 // One clock half: TDLY is the only clock-related figure these engines wait for, and it is NOT
 // FOUND; the half-period minimum of the 8-bit interface is NOT FOUND too. 100 ns, the 4-bit
@@ -405,19 +380,12 @@ constexpr Unconfirmed kUnconfirmed[] = {
 
 }  // namespace
 
-const Family kFamilyQ10{"PIC18F-Q10",      "PIC18F26/45/46Q10 and 27/47Q10 data sheets",
-                        kQ10Parts,         true,
-                        kEightBitMinStep,  MakeEightBitEngine,
-                        kQ10CodeProtected, &kQ10Protocol};
-const Family kFamilyQ43{"PIC18F-Q43",     "PIC18-Q43 Family Programming Specification",
-                        kQ43Parts,        true,
-                        kEightBitMinStep, MakeEightBitEngine,
-                        kQCodeProtected,  &kQ43Protocol};
-const Family kFamilyQ84{
-    "PIC18F-Q84",     "PIC18-Q83/84 Family Programming Specification (DS40002137)",
-    kQ84Parts,        true,
-    kEightBitMinStep, MakeEightBitEngine,
-    kQCodeProtected,  &kQ84Protocol};
+const Family kFamilyQ10{"PIC18F-Q10",     catalogue::kQ10Spec, kQ10Parts,         true,
+                        kEightBitMinStep, MakeEightBitEngine,  kQ10CodeProtected, &kQ10Protocol};
+const Family kFamilyQ43{"PIC18F-Q43",     catalogue::kQ43Spec, kQ43Parts,       true,
+                        kEightBitMinStep, MakeEightBitEngine,  kQCodeProtected, &kQ43Protocol};
+const Family kFamilyQ84{"PIC18F-Q84",     catalogue::kQ84Spec, kQ84Parts,       true,
+                        kEightBitMinStep, MakeEightBitEngine,  kQCodeProtected, &kQ84Protocol};
 
 std::optional<std::string> RevisionName(std::uint16_t revision_id) {
   if (revision_id >> 12 != 0b1010) return std::nullopt;

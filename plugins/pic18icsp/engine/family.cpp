@@ -48,7 +48,7 @@ void CheckPartRange(const Part& part, Region region, std::uint32_t offset, std::
       limit = 8;
       break;
     case Region::kConfig:
-      limit = part.config_masks.size();
+      limit = part.config.size();
       break;
   }
   if (offset > limit || size > limit - offset)

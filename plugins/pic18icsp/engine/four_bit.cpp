@@ -345,26 +345,22 @@ std::unique_ptr<Engine> MakeFourBitEngine(const Family& family, const Part& part
 // "configuration bits" tables; unverified).
 bool FourBitCodeProtected(const Part& part, std::span<const std::uint8_t> config) {
   constexpr std::size_t kConfig5L = 8, kConfig5H = 9;
-  if (config.size() <= kConfig5H || part.config_masks.size() <= kConfig5H) return false;
-  return (config[kConfig5L] & part.config_masks[kConfig5L]) != part.config_masks[kConfig5L] ||
-         (config[kConfig5H] & part.config_masks[kConfig5H]) != part.config_masks[kConfig5H];
+  if (config.size() <= kConfig5H || part.config.size() <= kConfig5H) return false;
+  const auto clear = [&](std::size_t i) {
+    return (config[i] & part.config[i].mask) != part.config[i].mask;
+  };
+  return clear(kConfig5L) || clear(kConfig5H);
 }
 
 // --- PIC18FXX2/XX8: DS39576 ---
-// Configuration masks as in the device catalogue (DS39564 "configuration bits and device IDs";
-// the XX8 parts lack CONFIG3H, as gputils lists them).
-constexpr std::uint8_t kFxx2Config[] = {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x01, 0x85,
-                                        0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
-constexpr std::uint8_t kFxx8Config[] = {0x00, 0x27, 0x0F, 0x0F, 0x00, 0x00, 0x85,
-                                        0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
-// Device IDs: DS39576 Table 2-? "device ID values" (DS39564 Register 19-? DEVID1/2 for the XX2
-// parts); unverified for the XX8 parts. Write buffer: 8 bytes (DS39576 section 3.2 "Code memory
-// programming", single-panel writes; unverified).
+// Write buffer: 8 bytes (DS39576 section 3.2 "Code memory programming", single-panel writes;
+// unverified).
+constexpr char kFxx2Document[] = "DS39576";
 constexpr Part kFxx2Parts[] = {
-    {"PIC18F452", 0x0420, 0xFFE0, 0x8000, 256, 8, kFxx2Config},
-    {"PIC18F252", 0x0400, 0xFFE0, 0x8000, 256, 8, kFxx2Config},
-    {"PIC18F458", 0x0860, 0xFFE0, 0x8000, 256, 8, kFxx8Config},
-    {"PIC18F258", 0x0840, 0xFFE0, 0x8000, 256, 8, kFxx8Config},
+    CataloguePart(kFxx2Document, "PIC18F452", 8),
+    CataloguePart(kFxx2Document, "PIC18F252", 8),
+    CataloguePart(kFxx2Document, "PIC18F458", 8),
+    CataloguePart(kFxx2Document, "PIC18F258", 8),
 };
 // DS39576 Table 3-1 "Bulk erase": 0080h to 3C0004h erases the whole chip (unverified).
 constexpr KeyWrite kFxx2Erase[] = {{0x3C0004, 0x0080}};
@@ -391,21 +387,13 @@ constexpr FourBitProtocol kFxx2Protocol{
 };
 
 // --- PIC18F2XXX/4XXX: DS39622 ---
-constexpr std::uint8_t kF4520Config[] = {0x00, 0xCF, 0x1F, 0x1F, 0x00, 0x87, 0xC5,
-                                         0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
-constexpr std::uint8_t kF2550Config[] = {0x3F, 0xCF, 0x3F, 0x1F, 0x00, 0x87, 0xC5,
-                                         0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
-constexpr std::uint8_t kF4550Config[] = {0x3F, 0xCF, 0x3F, 0x1F, 0x00, 0x87, 0xE5,
-                                         0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
-// IDs and configuration masks as in the device catalogue (DS39631, DS39632, DS39626); write
-// buffers from DS39622 Table 3-? "write and erase buffer sizes": 32 bytes for the 32 KB parts,
-// 64 for the PIC18F4620 (unverified).
+// Write buffers from DS39622 Table 3-? "write and erase buffer sizes": 32 bytes for the 32 KB
+// parts, 64 for the PIC18F4620 (unverified).
+constexpr char k2xxxDocument[] = "DS39622";
 constexpr Part k2xxxParts[] = {
-    {"PIC18F2520", 0x1100, 0xFFE0, 0x8000, 256, 32, kF4520Config},
-    {"PIC18F4520", 0x1080, 0xFFE0, 0x8000, 256, 32, kF4520Config},
-    {"PIC18F2550", 0x1240, 0xFFE0, 0x8000, 256, 32, kF2550Config},
-    {"PIC18F4550", 0x1200, 0xFFE0, 0x8000, 256, 32, kF4550Config},
-    {"PIC18F4620", 0x0C00, 0xFFE0, 0x10000, 1024, 64, kF4520Config},
+    CataloguePart(k2xxxDocument, "PIC18F2520", 32), CataloguePart(k2xxxDocument, "PIC18F4520", 32),
+    CataloguePart(k2xxxDocument, "PIC18F2550", 32), CataloguePart(k2xxxDocument, "PIC18F4550", 32),
+    CataloguePart(k2xxxDocument, "PIC18F4620", 64),
 };
 // DS39622 Table 3-2 "Bulk erase command sequences", chip erase (unverified).
 constexpr KeyWrite k2xxxErase[] = {{0x3C0005, 0x3F3F}, {0x3C0004, 0x8F8F}};
@@ -429,17 +417,14 @@ constexpr FourBitProtocol k2xxxProtocol{
 };
 
 // --- PIC18(L)F2XK22/4XK22: DS41398 ---
-// Configuration masks: DS41412 (PIC18(L)F2X/4XK22 data sheet) Registers 24-1 to 24-13, as
-// gputils lists them. The LF parts have names too long for the revision area and are left out.
-constexpr std::uint8_t kK22Config[] = {0x00, 0xFF, 0x1F, 0x3F, 0x00, 0xBF, 0xC5,
-                                       0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40};
-// Device IDs: DS41398 Table 5-? / DS41412 Register 24-? DEVID1/2 (unverified). 64-byte write
-// buffer: DS41412 section 7.0 "Flash program memory" (for the 32 and 64 KB parts).
+// 64-byte write buffer: DS41412 section 7.0 "Flash program memory" (for the 32 and 64 KB parts).
+// The LF parts have names too long for the revision area and are left out.
+constexpr char kK22Document[] = "DS41398";
 constexpr Part kK22Parts[] = {
-    {"PIC18F45K22", 0x5500, 0xFFE0, 0x8000, 256, 64, kK22Config},
-    {"PIC18F25K22", 0x5540, 0xFFE0, 0x8000, 256, 64, kK22Config},
-    {"PIC18F46K22", 0x5400, 0xFFE0, 0x10000, 1024, 64, kK22Config},
-    {"PIC18F26K22", 0x5440, 0xFFE0, 0x10000, 1024, 64, kK22Config},
+    CataloguePart(kK22Document, "PIC18F45K22", 64),
+    CataloguePart(kK22Document, "PIC18F25K22", 64),
+    CataloguePart(kK22Document, "PIC18F46K22", 64),
+    CataloguePart(kK22Document, "PIC18F26K22", 64),
 };
 // DS41398 Table 3-1 "Bulk erase command sequences", chip erase (unverified).
 constexpr KeyWrite kK22Erase[] = {{0x3C0005, 0x0F0F}, {0x3C0004, 0x8F8F}};
@@ -469,13 +454,13 @@ constexpr std::chrono::nanoseconds kFourBitMinStep{100};
 
 }  // namespace
 
-const Family kFamilyFxx2{"PIC18FXX2/XX8", "DS39576",         kFxx2Parts,           true,
+const Family kFamilyFxx2{"PIC18FXX2/XX8", kFxx2Document,     kFxx2Parts,           true,
                          kFourBitMinStep, MakeFourBitEngine, FourBitCodeProtected, &kFxx2Protocol};
 const Family kFamily2xxx4xxx{
-    "PIC18F2XXX/4XXX", "DS39622",         k2xxxParts,           true,
+    "PIC18F2XXX/4XXX", k2xxxDocument,     k2xxxParts,           true,
     kFourBitMinStep,   MakeFourBitEngine, FourBitCodeProtected, &k2xxxProtocol};
 const Family kFamilyK22{
-    "PIC18(L)F2XK22/4XK22", "DS41398",    kK22Parts, true, kFourBitMinStep, MakeFourBitEngine,
-    FourBitCodeProtected,   &kK22Protocol};
+    "PIC18(L)F2XK22/4XK22", kK22Document,         kK22Parts,    true, kFourBitMinStep,
+    MakeFourBitEngine,      FourBitCodeProtected, &kK22Protocol};
 
 }  // namespace pic18icsp
