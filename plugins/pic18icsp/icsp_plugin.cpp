@@ -228,22 +228,32 @@ std::uint8_t IcspPlugin::ProgramMem(std::int32_t kind) {
   }
 }
 
+std::uint8_t IcspPlugin::WriteOutcome(const Result& result) {
+  switch (result.outcome) {
+    case Outcome::kDone:
+      return kOk;
+    case Outcome::kVerifyFailed:
+      ui_.ReportError(0, result.message);
+      return kVerifyFailed;
+    case Outcome::kRefused:
+      ReportError(result.message);
+      return kFailed;
+    default:
+      ui_.ReportError(0, result.message);
+      return kFailed;
+  }
+}
+
 std::uint8_t IcspPlugin::ProgramConfig(std::int32_t kind) {
   const Image* source = images_.get(kind);
   if (!source) return kFailed;
-  const Result result = programmer_.ProgramConfig(ConfigOf(*source, device()));
-  if (result.outcome == Outcome::kDone) return kOk;
-  ui_.ReportError(0, result.message);
-  return result.outcome == Outcome::kVerifyFailed ? kVerifyFailed : kFailed;
+  return WriteOutcome(programmer_.ProgramConfig(ConfigOf(*source, device())));
 }
 
 std::uint8_t IcspPlugin::ProgramID(std::int32_t kind) {
   const Image* source = images_.get(kind);
   if (!source) return kFailed;
-  const Result result = programmer_.ProgramId(source->id);
-  if (result.outcome == Outcome::kDone) return kOk;
-  ui_.ReportError(0, result.message);
-  return result.outcome == Outcome::kVerifyFailed ? kVerifyFailed : kFailed;
+  return WriteOutcome(programmer_.ProgramId(source->id));
 }
 
 std::uint8_t IcspPlugin::DoBulkErase(std::uintptr_t owner) {

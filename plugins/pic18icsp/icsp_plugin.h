@@ -46,6 +46,9 @@ class IcspPlugin {
  private:
   SettingsForm LoadForm();
   void ReportError(std::string_view text) { ui_.ReportError(owner_, text); }
+  // The code of a configuration or ID write. A refusal is shown (nothing was written, and only
+  // the plug-in knows why); other failures go to the log and the program says the rest.
+  std::uint8_t WriteOutcome(const Result& result);
   // Fits both images to the part the programmer works on, when that changed.
   void FollowPart();
   // The programmer's progress callback, shown as the kit's progress window.

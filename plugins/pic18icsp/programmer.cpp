@@ -211,7 +211,7 @@ Result Programmer::Session(const std::function<Result(Engine&, const PartMatch&)
       port_failed = true;
       result = {Outcome::kNoPort, error.what()};
     } catch (const EngineError& error) {
-      result = {Outcome::kVerifyFailed, error.what()};
+      result = {Outcome::kRefused, error.what()};
     }
     if (engine) {
       engine->Exit();

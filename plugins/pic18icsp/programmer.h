@@ -38,6 +38,7 @@ enum class Outcome {
   kNoChip,        // no chip answers (or one the plug-in does not know)
   kWrongPart,     // a chip answers, but not the part chosen in the settings
   kNoPort,        // the port cannot be opened or claimed, or it failed
+  kRefused,       // the request cannot be met as asked (see EngineError); nothing was written
 };
 
 struct Result {

@@ -20,8 +20,12 @@ using tessil::kit::Image;
 
 struct RecordingUi : Ui {
   bool Confirm(std::uintptr_t, std::string_view) override { return true; }
-  void ReportError(std::uintptr_t, std::string_view text) override { errors.emplace_back(text); }
+  void ReportError(std::uintptr_t owner, std::string_view text) override {
+    errors.emplace_back(text);
+    owners.push_back(owner);
+  }
   std::vector<std::string> errors;
+  std::vector<std::uintptr_t> owners;  // 0: the log only
 };
 
 // The plug-in with `Device` set to the part, wired to an 8-bit chip model of it.
@@ -156,6 +160,21 @@ TEST(EightBitPlugin, AQ10IsReadIntoTheImagesButNotWritten) {
   EXPECT_NE(bench.ui.errors[0].find("Nothing was written"), std::string::npos)
       << bench.ui.errors[0];
   EXPECT_EQ(bench.chip.program, before);
+
+  // A refused configuration or ID write is no failed verification, and the reason is shown.
+  ASSERT_EQ(p.ShowDLL(7), TESSIL_OK);
+  ASSERT_EQ(p.SetIDValue(0, 0x12, tessil::kChipImage), TESSIL_OK);
+  const auto config = bench.chip.config, id = bench.chip.user_id;
+  for (auto write : {&IcspPlugin::ProgramConfig, &IcspPlugin::ProgramID}) {
+    bench.ui.errors.clear();
+    bench.ui.owners.clear();
+    EXPECT_EQ(bench.Bracket([&] { return (p.*write)(tessil::kChipImage); }), TESSIL_FAILED);
+    ASSERT_EQ(bench.ui.errors.size(), 1u);
+    EXPECT_NE(bench.ui.errors[0].find("Nothing was written"), std::string::npos);
+    EXPECT_EQ(bench.ui.owners[0], 7u);
+  }
+  EXPECT_EQ(bench.chip.config, config);
+  EXPECT_EQ(bench.chip.user_id, id);
 
   // Its EEPROM goes to 31 0000h in a HEX file.
   const auto written = bench.dir / "q10.hex";

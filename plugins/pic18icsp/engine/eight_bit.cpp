@@ -170,12 +170,7 @@ class EightBitEngine final : public Engine {
   }
 
   void CheckWritable() const {
-    if (!p_.writes_confirmed)
-      throw EngineError(std::string(part_.name) +
-                        " can be read, but this plug-in does not write the " +
-                        std::string(family_.name) +
-                        " family: its programming commands could not be confirmed from Microchip's "
-                        "programming specification. Nothing was written.");
+    if (auto reason = ReadOnlyReason({&family_, &part_})) throw EngineError(*reason);
   }
 
   Lines Held(bool pgc, bool pgd) const {
@@ -415,6 +410,16 @@ std::optional<std::uint16_t> ReadEightBitRevision(Engine& engine) {
   auto* eight_bit = dynamic_cast<EightBitEngine*>(&engine);
   if (!eight_bit) return std::nullopt;
   return eight_bit->ReadRevisionId();
+}
+
+std::optional<std::string> ReadOnlyReason(const PartMatch& match) {
+  if (match.family->make_engine != MakeEightBitEngine ||
+      static_cast<const EightBitProtocol*>(match.family->protocol)->writes_confirmed)
+    return std::nullopt;
+  return std::string(match.part->name) + " can be read, but this plug-in does not write the " +
+         std::string(match.family->name) +
+         " family: its programming commands could not be confirmed from Microchip's documents. "
+         "Nothing was written to it.";
 }
 
 std::optional<std::string> UnconfirmedPart(std::string_view name) {

@@ -81,6 +81,10 @@ std::optional<EightBitIds> ProbeEightBit(Bus& bus, const EngineSettings& setting
 // an engine of another command set.
 std::optional<std::uint16_t> ReadEightBitRevision(Engine& engine);
 
+// Why `match` is read but never written (its family's programming commands are not confirmed),
+// or nothing when it may be written or is not an 8-bit part.
+std::optional<std::string> ReadOnlyReason(const PartMatch& match);
+
 // Why a part the user may name is not in the catalogue (its device ID or its family's
 // programming data could not be confirmed), or nothing for a name this list does not hold.
 std::optional<std::string> UnconfirmedPart(std::string_view name);

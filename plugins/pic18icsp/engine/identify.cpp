@@ -64,16 +64,7 @@ std::optional<std::string> Refusal(const Identity& identity) {
   if (!identity.match)
     return "The chip answers with device ID " + Hex(identity.device_id) +
            ", which this plug-in does not know. Nothing was written to it.";
-  const auto* family = identity.match->family;
-  if (IsEightBit(family) &&
-      !static_cast<const EightBitProtocol*>(family->protocol)->writes_confirmed)
-    return std::string(identity.match->part->name) +
-           " can be read, but this plug-in does not "
-           "write the " +
-           std::string(family->name) +
-           " family: its programming commands could "
-           "not be confirmed. Nothing was written to it.";
-  return std::nullopt;
+  return ReadOnlyReason(*identity.match);
 }
 
 }  // namespace pic18icsp
