@@ -51,11 +51,12 @@ bool HasPayload(std::uint8_t c) {
 EightBitSpec EightBitSpecOf(std::string_view family, std::string name, std::uint16_t id,
                             std::uint32_t program_bytes) {
   // User IDs, configuration bytes, EEPROM base and size, the code-protection byte and bits, per
-  // family; a revision for each.
+  // family; a revision for each. User IDs: 128 words on the Q10 (PIC18F27/47Q10 data sheet,
+  // Program Memory Map), 32 words (20 0000h-20 003Fh) on the Q43 and Q84 (their data sheets §8.3).
   if (family == "Q10")
     return {std::move(name), id, 0xA002, program_bytes, 256, 12, 0x310000, 1024, 8, 0x01, 0x02};
   if (family == "Q84")
-    return {std::move(name), id, 0xA000, program_bytes, 32, 35, 0x380000, 1024, 9, 0x01, 0x01};
+    return {std::move(name), id, 0xA000, program_bytes, 64, 35, 0x380000, 1024, 9, 0x01, 0x01};
   return {std::move(name), id, 0xA041, program_bytes, 64, 10, 0x380000, 1024, 9, 0x01, 0x01};
 }
 
