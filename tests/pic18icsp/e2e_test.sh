@@ -5,15 +5,18 @@
 # gpasm-built file is loaded and programmed, the chip's memory compared with it, and a bulk erase
 # leaves the chip blank; on the parallel port it is then programmed again, read back and saved.
 # Keys and clicks go in through xdotool, as a user's would.
-# Usage: e2e_test.sh path/to/tessil path/to/libpic18icsp.so path/to/preload.so [PORT]
+# Usage: e2e_test.sh path/to/tessil path/to/libpic18icsp.so path/to/preload.so [PORT [PART]]
 #   preload: libpic18icsp_fake_parport.so, or libpic18icsp_preload_adapters.so with a PORT
 #   PORT: the plug-in's `Port` setting ("ftdi", "gpio:gpiochip0"); none: the parallel port
+#   PART: the chip in the socket: PIC18F452 (the default, chosen in the settings) or PIC18F46Q43
+#         (an 8-bit-command part the plug-in finds itself, `Device` = "auto")
 set -u
 
-tessil=${1:?usage: e2e_test.sh tessil plugin preload [port]}
+tessil=${1:?usage: e2e_test.sh tessil plugin preload [port [part]]}
 plugin=${2:?}
 fake=${3:?}
 port=${4:-}
+part=${5:-PIC18F452}
 caption='Tessil v2.02 - Programmer for PIC18'
 
 if [ -z "${TESSIL_E2E_INNER:-}" ]; then
@@ -55,11 +58,28 @@ wait_for() {
 files="$work/files"
 mkdir "$files"
 
+# The part's layout: program memory, data EEPROM (and where a HEX file puts it), user-ID area and
+# configuration bytes, in the order the chip's state file holds them; the setting `Device`.
+case "$part" in
+  PIC18F452) program=0x8000 eeprom=0x100 eeprom_at=0xF00000 ids=8 config=14 device=PIC18F452 ;;
+  PIC18F46Q43) program=0x10000 eeprom=0x400 eeprom_at=0x380000 ids=64 config=10 device=auto ;;
+  *) fail "unknown part $part" ;;
+esac
+
 # The program to put into the chip: code at both ends, an interrupt vector, ID, EEPROM, CONFIG.
-cat >"$files/sample.asm" <<'ASM'
-    LIST P=18F452
+# gpasm knows the PIC18F452 and, for the 64 KB code of the PIC18F46Q43 (the core instructions are
+# the same), the PIC18F4620; a Q43's EEPROM and configuration bytes are then moved to where its
+# HEX files hold them.
+if [ "$part" = PIC18F452 ]; then
+  header='LIST P=18F452
     #include <p18f452.inc>
-    CONFIG OSC=HS, WDT=OFF, LVP=OFF
+    CONFIG OSC=HS, WDT=OFF, LVP=OFF'
+else
+  header='LIST P=18F4620
+    #include <p18f4620.inc>'
+fi
+cat >"$files/sample.asm" <<ASM
+    $header
     ORG 0
     goto start
     ORG 0x8
@@ -68,7 +88,7 @@ start:
     movlw 0x5A
     movwf PORTB
     bra start
-    ORG 0x7FFC
+    ORG 0x$(printf %X $((program - 4)))
     nop
     reset
     __idlocs _IDLOC0, 0x1
@@ -77,8 +97,18 @@ start:
     DE "EEPROM", 0x00, 0x7F
     END
 ASM
-gpasm -p18f452 -o "$files/sample.hex" "$files/sample.asm" >"$work/gpasm.log" 2>&1 ||
+gpasm -o "$files/assembled.hex" "$files/sample.asm" >"$work/gpasm.log" 2>&1 ||
   fail "gpasm: $(cat "$work/gpasm.log")"
+if [ "$part" = PIC18F452 ]; then
+  mv "$files/assembled.hex" "$files/sample.hex"
+else
+  # EEPROM from F0 0000h to 38 0000h; CONFIG1 another oscillator, the rest erased (CP off).
+  srec_cat "$files/assembled.hex" -intel -exclude 0xF00000 0xF00100 \
+    "$files/assembled.hex" -intel -crop 0xF00000 0xF00100 -offset $((eeprom_at - 0xF00000)) \
+    -generate 0x300000 0x300001 -constant 0xEC -generate 0x300001 0x30000A -constant 0xFF \
+    -o "$files/sample.hex" -intel >"$work/srec.log" 2>&1 || fail "srec_cat: $(cat "$work/srec.log")"
+  rm "$files/assembled.hex"
+fi
 
 # The store as the program seeds it, with the plug-in chosen, the sample as the last file opened,
 # a short DelayIO (the chip allows it; it keeps the test quick) and no question before an erase.
@@ -113,18 +143,23 @@ REGEDIT4
 "LPT_port_@"=dword:00000378
 
 [HKEY_CURRENT_USER\\Software\\Tessil\\DLL\\PIC18ICSP]
-"Device"="PIC18F452"
+"Device"="$device"
 "Port"="$port"
 "ConfirmErase"=dword:00000000
 REG
 
 # A chip full of an old program, so that programming must erase first (the stand-ins rewrite
 # its file after every poll).
+# On the Q43 its configuration is all zeros too: code-protected, until the erase lifts it.
 chip="$work/chip.bin"
-head -c $((0x8000 + 256 + 8)) /dev/zero >"$chip"
-printf '\x27\x0f\x0f\x00\x01\x85\x00\x0f\xc0\x0f\xe0\x0f\x40' | (printf '\x00'; cat) >>"$chip"
+head -c $((program + eeprom + ids)) /dev/zero >"$chip"
+if [ "$part" = PIC18F452 ]; then
+  printf '\x27\x0f\x0f\x00\x01\x85\x00\x0f\xc0\x0f\xe0\x0f\x40' | (printf '\x00'; cat) >>"$chip"
+else
+  head -c "$config" /dev/zero >>"$chip"
+fi
 
-export TESSIL_FAKE_CHIP=PIC18F452 TESSIL_FAKE_CHIP_STATE="$chip"
+export TESSIL_FAKE_CHIP=$part TESSIL_FAKE_CHIP_STATE="$chip"
 LD_PRELOAD="$fake" ASAN_OPTIONS="verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}" \
   "$tessil" >"$work/tessil.log" 2>&1 &
 pid=$!
@@ -166,12 +201,18 @@ accept_file_dialog "Select an HEX file"
 program_and_compare() {
   press alt+p
   dismiss "after Program"
-  chip_hex 0 0x8000 0 "$work/program.hex"
-  srec_cmp "$files/sample.hex" -intel -crop 0 0x8000 -fill 0xFF 0 0x8000 "$work/program.hex" -intel \
-    >>"$work/srec.log" 2>&1 || fail "program memory differs from the file: $(cat "$work/srec.log")"
-  chip_hex 0x8000 0x8100 0xEF8000 "$work/eeprom.hex"
-  srec_cmp "$files/sample.hex" -intel -crop 0xF00000 0xF00100 -fill 0xFF 0xF00000 0xF00100 \
-    "$work/eeprom.hex" -intel >>"$work/srec.log" 2>&1 || fail "EEPROM differs: $(cat "$work/srec.log")"
+  chip_hex 0 $program 0 "$work/program.hex"
+  srec_cmp "$files/sample.hex" -intel -crop 0 $program -fill 0xFF 0 $program "$work/program.hex" \
+    -intel >>"$work/srec.log" 2>&1 || fail "program memory differs from the file: $(cat "$work/srec.log")"
+  chip_hex $program $((program + eeprom)) $((eeprom_at - program)) "$work/eeprom.hex"
+  srec_cmp "$files/sample.hex" -intel -crop $eeprom_at $((eeprom_at + eeprom)) \
+    -fill 0xFF $eeprom_at $((eeprom_at + eeprom)) "$work/eeprom.hex" -intel >>"$work/srec.log" 2>&1 ||
+    fail "EEPROM differs: $(cat "$work/srec.log")"
+  chip_hex $((program + eeprom)) $((program + eeprom + 8)) $((0x200000 - program - eeprom)) \
+    "$work/id.hex"
+  srec_cmp "$files/sample.hex" -intel -crop 0x200000 0x200008 -fill 0xFF 0x200000 0x200008 \
+    "$work/id.hex" -intel \
+    >>"$work/srec.log" 2>&1 || fail "the ID differs: $(cat "$work/srec.log")"
 }
 program_and_compare
 
@@ -181,8 +222,9 @@ xdotool mousemove --window "$window" 720 139 click 3
 sleep 1
 xdotool key --clearmodifiers Down Down Down Down Return
 dismiss "after Bulk erase"
-chip_hex 0 0x8100 0 "$work/erased.hex"
-srec_cmp "$work/erased.hex" -intel -generate 0 0x8100 -constant 0xFF >>"$work/srec.log" 2>&1 ||
+chip_hex 0 $((program + eeprom)) 0 "$work/erased.hex"
+srec_cmp "$work/erased.hex" -intel -generate 0 $((program + eeprom)) -constant 0xFF \
+  >>"$work/srec.log" 2>&1 ||
   fail "the chip is not blank after Bulk erase: $(cat "$work/srec.log")"
 
 # Reading and saving go through the same port code as programming's verification: once, on the
@@ -202,8 +244,8 @@ if [ -z "$port" ]; then
   press alt+s
   accept_file_dialog "Save the selected buffer as HEX file"
   wait_for test -s "$files/readback.hex" || fail "nothing saved after Read"
-  srec_cmp "$files/sample.hex" -intel -crop 0 0x8000 -fill 0xFF 0 0x8000 \
-    "$files/readback.hex" -intel -crop 0 0x8000 -fill 0xFF 0 0x8000 >>"$work/srec.log" 2>&1 ||
+  srec_cmp "$files/sample.hex" -intel -crop 0 $program -fill 0xFF 0 $program \
+    "$files/readback.hex" -intel -crop 0 $program -fill 0xFF 0 $program >>"$work/srec.log" 2>&1 ||
     fail "what was read back differs: $(cat "$work/srec.log")"
 fi
 
