@@ -30,8 +30,10 @@ void FullProgramAndVerify(benchmark::State& state) {
   // it; the engine of its family's 64 KB sibling drives a 128 KB part here, through a catalogue
   // entry of the same family made for the run.
   const PartMatch sibling = *FindPart("PIC18F46Q43");
-  const Part part47{"PIC18F47Q43",       0, 0xFFFF, 131072, 1024, sibling.part->write_bytes,
-                    sibling.part->config};
+  Part part47 = *sibling.part;
+  part47.name = "PIC18F47Q43";
+  part47.device_id = 0;
+  part47.program_bytes = 131072;
   const auto& p = *static_cast<const EightBitProtocol*>(sibling.family->protocol);
   const std::size_t words = part47.program_bytes / 2;
   std::vector<std::uint8_t> image(part47.program_bytes);
