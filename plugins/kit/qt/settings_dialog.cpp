@@ -38,7 +38,7 @@ std::pair<int, int> GridCell(std::size_t i) {
 }  // namespace
 
 void SettingsDialog::AddHardwareValues(const HardwareValues& values) {
-  auto* port = new QGroupBox("Programmer on the parallel port", this);
+  auto* port = new QGroupBox("Programmer hardware", this);
   auto* grid = new QGridLayout(port);
   for (std::size_t i = 0; i < kHardwareValues.size(); ++i) {
     const std::string_view name = kHardwareValues[i].name;

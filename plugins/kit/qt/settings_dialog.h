@@ -1,7 +1,7 @@
-// The frame of a plug-in's hardware-settings dialog: the thirteen values of the parallel-port
-// programmer, any groups of fields the plug-in adds, and OK / Cancel. OK first checks every
-// value the frame holds, names the first wrong one in a message and keeps the dialog open;
-// then it asks the plug-in's own check.
+// The frame of a plug-in's hardware-settings dialog: the programmer's thirteen values (line masks
+// and inversions, delays, parallel-port address), any groups of fields the plug-in adds, and OK /
+// Cancel. OK first checks every value the frame holds, names the first wrong one in a message and
+// keeps the dialog open; then it asks the plug-in's own check.
 #pragma once
 
 #include <QDialog>
@@ -23,8 +23,8 @@ class SettingsDialog : public QDialog {
   // Parented to `parent`, named `<name>Settings`, titled "Hardware settings".
   SettingsDialog(QWidget* parent, std::string_view name);
 
-  // The group "Programmer on the parallel port": a field per value, named after it
-  // ("CLOCK_MASK"), taking decimal or 0x-hexadecimal whole numbers.
+  // The group "Programmer hardware": a field per value, named after it ("CLOCK_MASK"), taking
+  // decimal or 0x-hexadecimal whole numbers.
   void AddHardwareValues(const HardwareValues& values);
   // A group of the plug-in's own fields; the plug-in fills the returned layout.
   QFormLayout* AddGroup(const QString& title);
