@@ -103,8 +103,8 @@ if [ "$part" = PIC18F452 ]; then
   mv "$files/assembled.hex" "$files/sample.hex"
 else
   # EEPROM from F0 0000h to 38 0000h; CONFIG1 another oscillator, the rest erased (CP off).
-  srec_cat "$files/assembled.hex" -intel -exclude 0xF00000 0xF00100 \
-    "$files/assembled.hex" -intel -crop 0xF00000 0xF00100 -offset $((eeprom_at - 0xF00000)) \
+  srec_cat "$files/assembled.hex" -intel -exclude 0xF00000 $((0xF00000 + eeprom)) \
+    "$files/assembled.hex" -intel -crop 0xF00000 $((0xF00000 + eeprom)) -offset $((eeprom_at - 0xF00000)) \
     -generate 0x300000 0x300001 -constant 0xEC -generate 0x300001 0x30000A -constant 0xFF \
     -o "$files/sample.hex" -intel >"$work/srec.log" 2>&1 || fail "srec_cat: $(cat "$work/srec.log")"
   rm "$files/assembled.hex"
@@ -198,21 +198,17 @@ accept_file_dialog "Select an HEX file"
 
 # Program: erase, rows, EEPROM, verification, configuration, ID, then the program's own read.
 # The chip's memory must then be the file's.
+same_as_file() { # from to at what: the chip's bytes from..to, the file's from address at
+  chip_hex "$1" "$2" $(($3 - $1)) "$work/region.hex"
+  srec_cmp "$files/sample.hex" -intel -crop $3 $(($3 + $2 - $1)) -fill 0xFF $3 $(($3 + $2 - $1)) \
+    "$work/region.hex" -intel >>"$work/srec.log" 2>&1 || fail "$4 differs from the file: $(cat "$work/srec.log")"
+}
 program_and_compare() {
   press alt+p
   dismiss "after Program"
-  chip_hex 0 $program 0 "$work/program.hex"
-  srec_cmp "$files/sample.hex" -intel -crop 0 $program -fill 0xFF 0 $program "$work/program.hex" \
-    -intel >>"$work/srec.log" 2>&1 || fail "program memory differs from the file: $(cat "$work/srec.log")"
-  chip_hex $program $((program + eeprom)) $((eeprom_at - program)) "$work/eeprom.hex"
-  srec_cmp "$files/sample.hex" -intel -crop $eeprom_at $((eeprom_at + eeprom)) \
-    -fill 0xFF $eeprom_at $((eeprom_at + eeprom)) "$work/eeprom.hex" -intel >>"$work/srec.log" 2>&1 ||
-    fail "EEPROM differs: $(cat "$work/srec.log")"
-  chip_hex $((program + eeprom)) $((program + eeprom + 8)) $((0x200000 - program - eeprom)) \
-    "$work/id.hex"
-  srec_cmp "$files/sample.hex" -intel -crop 0x200000 0x200008 -fill 0xFF 0x200000 0x200008 \
-    "$work/id.hex" -intel \
-    >>"$work/srec.log" 2>&1 || fail "the ID differs: $(cat "$work/srec.log")"
+  same_as_file 0 $program 0 "program memory"
+  same_as_file $program $((program + eeprom)) $eeprom_at "the EEPROM"
+  same_as_file $((program + eeprom)) $((program + eeprom + 8)) 0x200000 "the ID"
 }
 program_and_compare
 
