@@ -58,28 +58,29 @@ wait_for() {
 files="$work/files"
 mkdir "$files"
 
-# The part's layout: program memory, data EEPROM (and where a HEX file puts it), user-ID area and
-# configuration bytes, in the order the chip's state file holds them; the setting `Device`.
+# The part: program memory, data EEPROM (and where a HEX file puts it) and user-ID area, in the
+# order the chip's state file holds them; the setting `Device`; the chip's configuration bytes
+# before the test; and what gpasm assembles for it. gpasm knows the PIC18F452 and, for the 64 KB
+# code of the PIC18F46Q43 (the core instructions are the same), the PIC18F4620; a Q43's EEPROM and
+# configuration bytes are then moved to where its HEX files hold them. The Q43's old configuration
+# is all zeros: code-protected, until the erase lifts it.
 case "$part" in
-  PIC18F452) program=0x8000 eeprom=0x100 eeprom_at=0xF00000 ids=8 config=14 device=PIC18F452 ;;
-  PIC18F46Q43) program=0x10000 eeprom=0x400 eeprom_at=0x380000 ids=64 config=10 device=auto ;;
+  PIC18F452)
+    program=0x8000 eeprom=0x100 eeprom_at=0xF00000 ids=8 device=PIC18F452
+    old_config='\x00\x27\x0f\x0f\x00\x01\x85\x00\x0f\xc0\x0f\xe0\x0f\x40'
+    asm=18F452 asm_config='CONFIG OSC=HS, WDT=OFF, LVP=OFF' ;;
+  PIC18F46Q43)
+    program=0x10000 eeprom=0x400 eeprom_at=0x380000 ids=64 device=auto
+    old_config='\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00'
+    asm=18F4620 asm_config= ;;
   *) fail "unknown part $part" ;;
 esac
 
 # The program to put into the chip: code at both ends, an interrupt vector, ID, EEPROM, CONFIG.
-# gpasm knows the PIC18F452 and, for the 64 KB code of the PIC18F46Q43 (the core instructions are
-# the same), the PIC18F4620; a Q43's EEPROM and configuration bytes are then moved to where its
-# HEX files hold them.
-if [ "$part" = PIC18F452 ]; then
-  header='LIST P=18F452
-    #include <p18f452.inc>
-    CONFIG OSC=HS, WDT=OFF, LVP=OFF'
-else
-  header='LIST P=18F4620
-    #include <p18f4620.inc>'
-fi
 cat >"$files/sample.asm" <<ASM
-    $header
+    LIST P=$asm
+    #include <p${asm,,}.inc>
+    $asm_config
     ORG 0
     goto start
     ORG 0x8
@@ -150,14 +151,9 @@ REG
 
 # A chip full of an old program, so that programming must erase first (the stand-ins rewrite
 # its file after every poll).
-# On the Q43 its configuration is all zeros too: code-protected, until the erase lifts it.
 chip="$work/chip.bin"
 head -c $((program + eeprom + ids)) /dev/zero >"$chip"
-if [ "$part" = PIC18F452 ]; then
-  printf '\x27\x0f\x0f\x00\x01\x85\x00\x0f\xc0\x0f\xe0\x0f\x40' | (printf '\x00'; cat) >>"$chip"
-else
-  head -c "$config" /dev/zero >>"$chip"
-fi
+printf "$old_config" >>"$chip"
 
 export TESSIL_FAKE_CHIP=$part TESSIL_FAKE_CHIP_STATE="$chip"
 LD_PRELOAD="$fake" ASAN_OPTIONS="verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}" \
